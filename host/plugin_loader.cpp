@@ -1,0 +1,82 @@
+// plugin_loader.cpp - the host side of the handshake with the plug-in.
+#include "plugin_loader.h"
+
+#include "dynamic_library.h"
+
+namespace qelvux::host {
+
+std::string defaultPluginPath() {
+    return executableDirectory() + pluginFileName();
+}
+
+bool loadPlugin(const std::string &path, HostLogFunction log, Plugin *plugin, std::string *error) {
+    Plugin loaded;
+    loaded.library = openLibrary(path, error);
+    if (loaded.library == nullptr) {
+        return false;
+    }
+    loaded.init = reinterpret_cast<kvrsecClientAuthPluginInitFn>(
+        librarySymbol(loaded.library, CLIENT_AUTH_ENTRY_POINT_NAME));
+    if (loaded.init == nullptr) {
+        *error = path + ": no entry point " CLIENT_AUTH_ENTRY_POINT_NAME;
+        closeLibrary(loaded.library);
+        return false;
+    }
+    ErrorText text;
+    int32_t result = loaded.init(CLIENT_AUTH_INTERFACE_VERSION, &loaded.ops, log, &text.text,
+                                 &text.length);
+    if (result != PLUGIN_OK) {
+        *error = path + ": " CLIENT_AUTH_ENTRY_POINT_NAME " refused interface version 2 with " +
+                 std::to_string(result);
+        closeLibrary(loaded.library);
+        return false;
+    }
+    *plugin = loaded;
+    return true;
+}
+
+void *pluginSymbol(const Plugin &plugin, const char *name) {
+    return librarySymbol(plugin.library, name);
+}
+
+void unloadPlugin(Plugin *plugin) {
+    closeLibrary(plugin->library);
+    *plugin = Plugin{};
+}
+
+int32_t generateCredential(const Plugin &plugin, const char *userid, int32_t useridLen,
+                           const char *password, int32_t passwordLen, gss_cred_id_t *handle,
+                           ErrorText *error) {
+    return plugin.ops.GenerateInitialCredential(userid, useridLen, nullptr, 0, 0, password,
+                                                passwordLen, nullptr, 0, nullptr, nullptr, handle,
+                                                nullptr, &error->text, &error->length);
+}
+
+int32_t generateAccessTokenCredential(const Plugin &plugin, const char *token, int32_t tokenLen,
+                                      gss_cred_id_t *handle, ErrorText *error) {
+    return plugin.ops.GenerateInitialCredAccessToken(token, tokenLen, nullptr, 0, nullptr, 0, 0,
+                                                     handle, nullptr, &error->text,
+                                                     &error->length);
+}
+
+int32_t generateApiKeyCredential(const Plugin &plugin, const char *key, int32_t keyLen,
+                                 gss_cred_id_t *handle, ErrorText *error) {
+    return plugin.ops.GenerateInitialCredApiKey(key, keyLen, nullptr, 0, nullptr, 0, 0, handle,
+                                                nullptr, &error->text, &error->length);
+}
+
+int32_t processServerPrincipalName(const Plugin &plugin, const char *name, int32_t nameLen,
+                                   gss_name_t *handle, ErrorText *error) {
+    return plugin.ops.ProcessServerPrincipalName(name, nameLen, handle, &error->text,
+                                                 &error->length);
+}
+
+OM_uint32 initSecContext(const Plugin &plugin, OM_uint32 *minor, gss_cred_id_t credential,
+                         gss_ctx_id_t *context, gss_name_t target, OM_uint32 reqFlags,
+                         gss_buffer_t inputToken, gss_buffer_t outputToken) {
+    return plugin.ops.gss_init_sec_context(minor, credential, context, target, GSS_C_NO_OID,
+                                           reqFlags, 0, GSS_C_NO_CHANNEL_BINDINGS, inputToken,
+                                           nullptr, outputToken, nullptr, nullptr);
+}
+
+}  // namespace qelvux::host

@@ -1,0 +1,57 @@
+// display_status.cpp - gss_display_status: one text per call, in a buffer whose length counts
+// the terminating zero.
+#include "display_status.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace qelvux {
+namespace {
+
+OM_uint32 deliver(const Text &text, OM_uint32 *minor_status, gss_buffer_t status_string) {
+    size_t size = static_cast<size_t>(text.length) + 1;
+    void *block = malloc(size);
+    if (block == nullptr) {
+        status_string->length = 0;
+        status_string->value = nullptr;
+        *minor_status = MINOR_NO_MEMORY;
+        return GSS_S_FAILURE;
+    }
+    memcpy(block, text.chars, size);
+    status_string->length = size;
+    status_string->value = block;
+    return GSS_S_COMPLETE;
+}
+
+}  // namespace
+}  // namespace qelvux
+
+using namespace qelvux;
+
+extern "C" {
+
+OM_uint32 kvrvux_gss_display_status(OM_uint32 *minor_status, OM_uint32 status_value,
+                                    int32_t status_type, gss_OID mech_type,
+                                    OM_uint32 *message_context, gss_buffer_t status_string) {
+    // The whole description always comes in one call.
+    *message_context = 0;
+    if (mech_type != GSS_C_NO_OID) {
+        return GSS_S_BAD_MECH;
+    }
+    if (status_value == 0) {
+        return deliver(kMinorStatusTexts[MINOR_SUCCESS], minor_status, status_string);
+    }
+    if (status_type == GSS_C_GSS_CODE) {
+        return deliver(kMajorStatusText, minor_status, status_string);
+    }
+    if (status_type != GSS_C_MECH_CODE) {
+        return GSS_S_BAD_STATUS;
+    }
+    if (status_value >= kMinorStatusCount) {
+        *minor_status = MINOR_NO_DESCRIPTION;
+        return GSS_S_BAD_STATUS;
+    }
+    return deliver(kMinorStatusTexts[status_value], minor_status, status_string);
+}
+
+}  // extern "C"

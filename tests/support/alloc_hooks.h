@@ -1,0 +1,36 @@
+// alloc_hooks.h - the test binary's own malloc family, which the loaded plug-in binds to. While
+// armed it counts the allocations, fails the chosen ones and tracks the blocks it handed out, so
+// a test can see what a call left allocated and what a block held when it was freed.
+#ifndef QELVUX_TESTS_ALLOC_HOOKS_H
+#define QELVUX_TESTS_ALLOC_HOOKS_H
+
+#include <stddef.h>
+
+namespace alloc_hooks {
+
+struct Plan {
+    int failAt = 0;              // 1-based; 0 fails nothing
+    bool failAllAfter = false;   // also fail every allocation after failAt
+};
+
+// Called with a tracked block just before it is released.
+using FreeObserver = void (*)(const void *block, size_t size, void *context);
+
+// Starts counting and tracking on the calling thread's behalf; allocations of other threads are
+// counted too, so arm only in single-threaded tests.
+void arm(Plan plan);
+void disarm();
+
+int allocationCount();    // allocations attempted since arm()
+int failedCount();        // allocations refused since arm()
+int liveTrackedBlocks();  // blocks allocated while armed and not yet freed
+size_t trackedSize(const void *block);  // 0 when the block is not tracked
+
+void setFreeObserver(FreeObserver observer, void *context);
+
+// Forgets every tracked block (at the end of a test that leaks on purpose).
+void reset();
+
+}  // namespace alloc_hooks
+
+#endif  // QELVUX_TESTS_ALLOC_HOOKS_H

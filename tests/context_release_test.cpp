@@ -127,7 +127,7 @@ TEST(ReleaseBuffer, FreesTokensAndStatusTextsAndASecondReleaseIsHarmless) {
 TEST(ReleaseBuffer, LeavesBuffersWithoutABlockAlone) {
     char hostByte = 'h';
     struct Row {
-        const char *label;
+        const char *name;
         gss_buffer_desc buffer;
     };
     const Row kRows[] = {
@@ -136,7 +136,7 @@ TEST(ReleaseBuffer, LeavesBuffersWithoutABlockAlone) {
         {"length 0, value null", {0, nullptr}},
     };
     for (const Row &row : kRows) {
-        SCOPED_TRACE(row.label);
+        SCOPED_TRACE(row.name);
         gss_buffer_desc buffer = row.buffer;
         OM_uint32 minor = kMinorSentinel;
         EXPECT_EQ(ops().gss_release_buffer(&minor, &buffer), GSS_S_COMPLETE);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "gss_handles.h"
 #include "plugin_fixture.h"
 
@@ -18,7 +19,7 @@ char stringSentinelByte = 's';
 gss_OID_desc someMechanism = {9, nullptr};
 
 struct StatusCase {
-    const char *label;
+    const char *name;
     bool namedMechanism;
     int32_t type;
     OM_uint32 value;
@@ -29,7 +30,7 @@ struct StatusCase {
 };
 
 void PrintTo(const StatusCase &row, std::ostream *os) {
-    *os << row.label;
+    *os << row.name;
 }
 
 constexpr const char *kMajorText = "QELVUXauth plugin encounted an error";
@@ -121,8 +122,7 @@ TEST_P(DisplayStatus, ResultTextAndOutParameters) {
     EXPECT_EQ(bufferBytes(owned.get()), std::string(row.text, row.length));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DisplayStatus, ::testing::ValuesIn(kCases),
-                         [](const auto &generated) { return std::string(generated.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, DisplayStatus, ::testing::ValuesIn(kCases), CaseName());
 
 // Each call hands out a block of its own, so two texts can be held and released separately.
 TEST(DisplayStatusBuffers, EveryCallAllocatesAFreshBlock) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "gss_handles.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
@@ -35,7 +36,7 @@ enum class Start { kNoContext, kAwaiting, kAwaitingWithoutToken, kCompleted, kCo
 enum class Input { kNone, kFiveBytes, kEmptyNullValue, kEmptyWithValue };
 
 struct Transition {
-    const char *label;
+    const char *name;
     Start start;
     OM_uint32 reqFlags;
     Input input;
@@ -47,7 +48,7 @@ struct Transition {
 };
 
 void PrintTo(const Transition &row, std::ostream *os) {
-    *os << row.label;
+    *os << row.name;
 }
 
 const Transition kTransitions[] = {
@@ -157,8 +158,7 @@ TEST_P(Transitions, ResultCounterTokenOutputsAndLog) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(StepCounter, Transitions, ::testing::ValuesIn(kTransitions),
-                         [](const auto &generated) { return std::string(generated.param.label); });
+INSTANTIATE_TEST_SUITE_P(StepCounter, Transitions, ::testing::ValuesIn(kTransitions), CaseName());
 
 // A completed context answers the next three calls with these, round and round, never a token.
 TEST_F(InitSecContext, CompletedContextCyclesThroughThreeCalls) {
@@ -197,7 +197,7 @@ TEST_F(InitSecContext, CompletedContextCyclesThroughThreeCalls) {
 enum class Target { kOwn, kDefault, kRefused };
 
 struct EarlyFailure {
-    const char *label;
+    const char *name;
     bool nullContextHandle;
     Target target;
     bool nullCredential;
@@ -206,7 +206,7 @@ struct EarlyFailure {
 };
 
 void PrintTo(const EarlyFailure &row, std::ostream *os) {
-    *os << row.label;
+    *os << row.name;
 }
 
 // Without a context_handle nothing else is looked at.
@@ -307,7 +307,7 @@ TEST_P(EarlyFailures, DecideInOrderAndLeaveTheContextAlone) {
 }
 
 std::string earlyFailureName(const ::testing::TestParamInfo<std::tuple<EarlyFailure, Held>> &info) {
-    return std::string(std::get<0>(info.param).label) + "_Holding" +
+    return std::string(std::get<0>(info.param).name) + "_Holding" +
            heldName(std::get<1>(info.param));
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "gss_handles.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
@@ -16,14 +17,14 @@ using namespace std::string_literals;
 namespace {
 
 struct NameCase {
-    const char *label;
+    const char *name;
     bool nullTarget;
     std::string bytes;  // as the host passes them to ProcessServerPrincipalName
     bool accepted;
 };
 
 void PrintTo(const NameCase &row, std::ostream *os) {
-    *os << row.label;
+    *os << row.name;
 }
 
 const NameCase kNames[] = {
@@ -93,8 +94,7 @@ TEST_P(TargetNames, AcceptedOrRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Comparison, TargetNames, ::testing::ValuesIn(kNames),
-                         [](const auto &generated) { return std::string(generated.param.label); });
+INSTANTIATE_TEST_SUITE_P(Comparison, TargetNames, ::testing::ValuesIn(kNames), CaseName());
 
 // The second call compares its own target name; the copy in the context plays no part.
 TEST(TargetNameOnLaterCalls, IsComparedAfreshOnEveryCall) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugin_fixture.h"
+#include "token_model.h"
 
 using testing_support::captureLog;
 using testing_support::HostBytes;
@@ -58,26 +59,6 @@ int32_t secondLog(int32_t level, const char *line, int32_t length) {
     checkLine(level, line, length);
     g_linesToSecond.fetch_add(1);
     return 0;
-}
-
-// ---- what a correct token holds ----
-
-void putWord(std::string *out, uint32_t word) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out->push_back(static_cast<char>((word >> shift) & 0xFF));
-    }
-}
-
-std::string expectedToken(int32_t kind, const std::string &userid, const std::string &secret) {
-    std::string token;
-    putWord(&token, 1);
-    putWord(&token, static_cast<uint32_t>(kind));
-    putWord(&token, static_cast<uint32_t>(secret.size()));
-    putWord(&token, static_cast<uint32_t>(userid.size()));
-    token += secret;
-    token += userid;
-    token.append(3, '\0');
-    return token;
 }
 
 // ---- one worker ----
@@ -134,13 +115,13 @@ class Worker {
                                                    0, secretBytes.data(), secretBytes.length(),
                                                    nullptr, 0, nullptr, nullptr, &made.handle,
                                                    nullptr, &text, &length);
-            made.token = expectedToken(kind, user, secret);
+            made.token = testing_support::modelAuthToken(kind, user, secret);
         } else {
             auto generate = kind == CRED_KIND_API_KEY ? ops().GenerateInitialCredApiKey
                                                       : ops().GenerateInitialCredAccessToken;
             code = generate(secretBytes.data(), secretBytes.length(), nullptr, 0, nullptr, 0, 0,
                             &made.handle, nullptr, &text, &length);
-            made.token = expectedToken(kind, std::string(1, '\0'), secret);
+            made.token = testing_support::modelAuthToken(kind, std::string(1, '\0'), secret);
         }
         check(code == PLUGIN_OK && text == nullptr && length == 0 && made.handle != nullptr,
               "credential kind " + std::to_string(kind) + " code " + std::to_string(code));
@@ -261,7 +242,7 @@ bool sameOperations(const ClientAuthFunctionTable &a, const ClientAuthFunctionTa
            a.GenerateInitialCredApiKey == b.GenerateInitialCredApiKey;
 }
 
-TEST(Concurrency, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
+TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
     const qelvux::host::Plugin &loaded = plugin();
     const char *text = nullptr;
     int32_t length = 0;
@@ -275,7 +256,8 @@ TEST(Concurrency, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
     ASSERT_EQ(qelvux::host::generateCredential(loaded, user.data(), user.length(), password.data(),
                                                password.length(), &shared.handle, &error),
               PLUGIN_OK);
-    shared.token = expectedToken(CRED_KIND_USERID_PASSWORD, user.str(), password.str());
+    shared.token =
+        testing_support::modelAuthToken(CRED_KIND_USERID_PASSWORD, user.str(), password.str());
     HostBytes ownName("QELVUXauth");
     HostBytes otherName("QELVUXAUTH");
     gss_name_t sharedName = GSS_C_NO_NAME;

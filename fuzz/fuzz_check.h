@@ -5,13 +5,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#define FUZZ_CHECK(condition, what)                                                         \
-    do {                                                                                    \
-        if (!(condition)) {                                                                 \
-            fprintf(stderr, "%s:%d: invariant broken: %s (%s)\n", __FILE__, __LINE__, what, \
-                    #condition);                                                            \
-            abort();                                                                        \
-        }                                                                                   \
+#define FUZZ_CHECK(condition, what)                                                               \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
+            (void)fprintf(stderr, "%s:%d: invariant broken: %s (%s)\n", __FILE__, __LINE__, what, \
+                          #condition);                                                            \
+            abort();                                                                              \
+        }                                                                                         \
     } while (0)
 
 #endif  // QELVUX_FUZZ_CHECK_H

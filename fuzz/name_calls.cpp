@@ -29,10 +29,13 @@ model::HostString nameArgument(Session &s) {
         case 3:
             name.bytes = own.substr(0, s.in.pick(10));
             break;
-        case 4:
+        case 4: {
             name.bytes = own;
-            name.bytes[s.in.pick(10)] ^= static_cast<char>(1 + s.in.pick(255));
+            // Flipping at least one bit leaves a byte the own name does not have there.
+            char &at = name.bytes[s.in.pick(10)];
+            at = static_cast<char>(at ^ static_cast<char>(1 + s.in.pick(255)));
             break;
+        }
         default:
             name = s.hostString(kLongestName);
             if (name.length > kLongestName) {

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!qelvux::host::loadPlugin(qelvux::host::defaultPluginPath(),
                                   qelvux_fuzz::logFunction(qelvux_fuzz::LogTarget::kFirst),
                                   &g_plugin, &error)) {
-        fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
+        (void)fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
         abort();
     }
     FUZZ_CHECK(__sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0,
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int call = 0; call < kMostCallsPerInput && !input.done(); ++call) {
             const Call &next = kCalls[input.pick(kCallCount)];
             if (g_trace) {
-                fprintf(stderr, "  %s\n", next.name);
+                (void)fprintf(stderr, "  %s\n", next.name);
             }
             next.run(session);
         }

@@ -60,8 +60,6 @@ void prepareStandardInput() {
 }
 
 bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
-    fputs(prompt, stderr);
-    fflush(stderr);
     installRestoreHandlers();
     if (tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0) {
         termios quiet = g_savedTerminal;
@@ -70,6 +68,9 @@ bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
         g_terminalChanged = 1;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    // Echo is off before the prompt shows: nothing typed after it can appear.
+    fputs(prompt, stderr);
+    fflush(stderr);
     bool ok = true;
     bool gotAny = false;
     for (;;) {

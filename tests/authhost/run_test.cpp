@@ -323,3 +323,18 @@ TEST(Out, RoundTripsThroughDecode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Notes, NameAnEmptyUserIdAndAnEmptyPassword) {
+    json_reader::Value json =
+        authhost_test::parseJson(authhost_test::runAuthhost({"--user", "", "--json"}, "").out);
+    const json_reader::Value &notes = json["steps"][1]["notes"];
+    ASSERT_EQ(notes.array.size(), 2u) << json["steps"][1]["operation"].string;
+    EXPECT_EQ(notes[0].string, "empty user ID: the plug-in puts one zero byte in its place");
+    EXPECT_EQ(notes[1].string, "empty password: the plug-in puts one zero byte in its place");
+    json = authhost_test::parseJson(authhost_test::runAuthhost({"--user", "u", "--json"}, "p").out);
+    EXPECT_TRUE(json["steps"][1]["notes"].array.empty());
+}
+
+}  // namespace

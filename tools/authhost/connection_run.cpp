@@ -178,6 +178,15 @@ class Connection {
                                                           &handles_.credential, &error);
         }
         Step step = pluginStep(operation, what, code, error);
+        if (code == PLUGIN_OK && credential.kind == CRED_KIND_USERID_PASSWORD) {
+            // Easy to miss when standard input was empty by mistake.
+            if (credential.user.empty()) {
+                step.notes.push_back("empty user ID: the plug-in puts one zero byte in its place");
+            }
+            if (secret.empty()) {
+                step.notes.push_back("empty password: the plug-in puts one zero byte in its place");
+            }
+        }
         report_->steps.push_back(step);
         return code == PLUGIN_OK;
     }

@@ -11,6 +11,6 @@ if ! { cmake --preset default && cmake --build --preset default; } >"$log" 2>&1;
   echo "demo.sh: the build failed; its log is $log" >&2
   exit 1
 fi
-echo "demo.sh: built; running build/bin/authhost $*" >&2
+echo "demo.sh: built; running build/bin/authhost${*:+ $*}" >&2
 echo >&2
 exec ./build/bin/authhost "$@"

@@ -36,10 +36,9 @@ void writeAuthToken(const CredentialRecord &credential, unsigned char *out) {
         memcpy(out, credential.secret, secretBytes);
         out += secretBytes;
     }
-    if (useridBytes > 0) {  // GCOVR_EXCL_BR_LINE: every record holds a user ID of 1 byte or more
-        memcpy(out, credential.userid, useridBytes);
-        out += useridBytes;
-    }
+    // Every record holds a user ID of at least one byte, so its pointer is never null.
+    memcpy(out, credential.userid, useridBytes);
+    out += useridBytes;
     memset(out, 0, kAuthTokenTrailerSize);
 }
 

@@ -8,7 +8,8 @@
 namespace qelvux {
 
 void secureWipe(void *block, size_t n) {
-    if (block == nullptr || n == 0) {  // GCOVR_EXCL_BR_LINE: only a null block comes with size 0
+    // A null block always comes with 0, and memset may not be handed a null pointer.
+    if (n == 0) {
         return;
     }
     memset(block, 0, n);

@@ -6,10 +6,11 @@
 
 namespace qelvux {
 
-// Zeroes n bytes in a way the optimiser may not drop, even right before free().
+// Zeroes n bytes in a way the optimiser may not drop, even right before free(). A null block
+// must come with n 0.
 void secureWipe(void *block, size_t n);
 
-// Wipes n bytes of block, then frees it. A null block is fine.
+// Wipes n bytes of block, then frees it. A null block is fine, with n 0.
 void wipeAndFree(void *block, size_t n);
 
 }  // namespace qelvux

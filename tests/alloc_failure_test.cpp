@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "alloc_hooks.h"
 #include "case_name.h"
@@ -54,6 +55,12 @@ std::string expectText(const char *text, int32_t length, const char *expected) {
     return std::string();
 }
 
+// Only gss_init_sec_context logs; every other failure must stay silent.
+std::string expectNoLogLine() {
+    std::vector<testing_support::LogLine> lines = takeLogLines();
+    return lines.empty() ? std::string() : "logged: " + lines[0].text;
+}
+
 void releaseCred(gss_cred_id_t handle) {
     OM_uint32 minor = 0;
     ops().gss_release_cred(&minor, &handle);
@@ -68,6 +75,7 @@ Operation credentialOperation(CredentialCall call, const char *mallocText) {
         void *initInfo = kUntouchedValue;
         const char *text = "stale";
         int32_t length = 99;
+        takeLogLines();
         alloc_hooks::arm(plan);
         int32_t code = call(&handle, &initInfo, &text, &length);
         alloc_hooks::disarm();
@@ -84,6 +92,9 @@ Operation credentialOperation(CredentialCall call, const char *mallocText) {
             a.problem = "initInfo not cleared";
         } else {
             a.problem = expectText(text, length, mallocText);
+        }
+        if (a.problem.empty()) {
+            a.problem = expectNoLogLine();
         }
         return a;
     };
@@ -126,6 +137,7 @@ Attempt principalName(alloc_hooks::Plan plan) {
     gss_name_t handle = kUntouchedName;
     const char *text = "stale";
     int32_t length = 99;
+    takeLogLines();
     alloc_hooks::arm(plan);
     int32_t code =
         ops().ProcessServerPrincipalName(kTarget.data(), kTarget.length(), &handle, &text, &length);
@@ -142,6 +154,9 @@ Attempt principalName(alloc_hooks::Plan plan) {
         a.problem = "handle variable written";
     } else {
         a.problem = expectText(text, length, "ProcessServerPrincipalName: malloc failed");
+    }
+    if (!a.succeeded && a.problem.empty()) {
+        a.problem = expectNoLogLine();
     }
     return a;
 }
@@ -271,6 +286,7 @@ Operation displayStatus(OM_uint32 value, int32_t type) {
         OM_uint32 minor = kUntouchedMinor;
         OM_uint32 messageContext = 9;
         gss_buffer_desc text{77, kUntouchedValue};
+        takeLogLines();
         alloc_hooks::arm(plan);
         OM_uint32 major =
             ops().gss_display_status(&minor, value, type, GSS_C_NO_OID, &messageContext, &text);
@@ -287,6 +303,8 @@ Operation displayStatus(OM_uint32 value, int32_t type) {
             a.problem = "status_string not emptied";
         } else if (messageContext != 0) {
             a.problem = "message_context not 0";
+        } else {
+            a.problem = expectNoLogLine();
         }
         return a;
     };

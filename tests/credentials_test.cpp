@@ -330,19 +330,21 @@ TEST(Credentials, NullInitInfoPointerIsAcceptedOnEveryPath) {
     const char *text = nullptr;
     int32_t length = 0;
     gss_cred_id_t handle = GSS_C_NO_CREDENTIAL;
-    EXPECT_EQ(ops().GenerateInitialCredential("u", 1, nullptr, 0, 0, "p", 1, nullptr, 1, nullptr,
-                                              nullptr, &handle, nullptr, &text, &length),
+    EXPECT_EQ(ops().GenerateInitialCredential(kUser.data(), kUser.length(), nullptr, 0, 0,
+                                              kPassword.data(), kPassword.length(), nullptr, 1,
+                                              nullptr, nullptr, &handle, nullptr, &text, &length),
               PLUGIN_ERR_UNSUPPORTED);
-    EXPECT_EQ(ops().GenerateInitialCredential("u", 1, nullptr, 0, 0, "p", 1, nullptr, 0, nullptr,
-                                              nullptr, &handle, nullptr, &text, &length),
+    EXPECT_EQ(ops().GenerateInitialCredential(kUser.data(), kUser.length(), nullptr, 0, 0,
+                                              kPassword.data(), kPassword.length(), nullptr, 0,
+                                              nullptr, nullptr, &handle, nullptr, &text, &length),
               PLUGIN_OK);
     release(&handle);
-    EXPECT_EQ(ops().GenerateInitialCredAccessToken("t", 1, nullptr, 0, nullptr, 0, 0, &handle,
-                                                   nullptr, &text, &length),
+    EXPECT_EQ(ops().GenerateInitialCredAccessToken(kPassword.data(), kPassword.length(), nullptr, 0,
+                                                   nullptr, 0, 0, &handle, nullptr, &text, &length),
               PLUGIN_OK);
     release(&handle);
-    EXPECT_EQ(ops().GenerateInitialCredApiKey("k", 9000, nullptr, 0, nullptr, 0, 0, &handle,
-                                              nullptr, &text, &length),
+    EXPECT_EQ(ops().GenerateInitialCredApiKey(kToken8193.data(), kToken8193.length(), nullptr, 0,
+                                              nullptr, 0, 0, &handle, nullptr, &text, &length),
               PLUGIN_ERR_PASSWORD);
 }
 

@@ -25,6 +25,11 @@ struct GoodCase {
     const char *useridLine;
 };
 
+// Named after its row: the default printer would dump the bytes, padding included.
+void PrintTo(const GoodCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
 const GoodCase kGoodCases[] = {
     {"UserAndPassword", tokenBytes(0, "xyz", "ab"), "kind      0, user ID and password",
      "user ID   2 bytes at offset 19: \"ab\""},
@@ -76,6 +81,10 @@ struct BadCase {
     std::string token;
     const char *problem;
 };
+
+void PrintTo(const BadCase &row, std::ostream *out) {
+    *out << row.name;
+}
 
 std::string withByte(std::string bytes, size_t offset, char value) {
     bytes[offset] = value;

@@ -32,6 +32,11 @@ struct LoadCase {
     const char *expected;  // when the loader accepts the library, authhost's own message
 };
 
+// Named after its row: the default printer would dump the bytes, padding included.
+void PrintTo(const LoadCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
 const LoadCase kLoadCases[] = {
     {"MissingFile", "{missing}", nullptr},
     {"NotALibrary", "{text}", nullptr},
@@ -89,6 +94,10 @@ struct RefusalCase {
     const char *errorText;  // null: none
     const char *logLine;    // null: none
 };
+
+void PrintTo(const RefusalCase &row, std::ostream *out) {
+    *out << row.name;
+}
 
 const char kBadNameLine[] =
     "QELVUXauth::kvrvux_gss_init_sec_context error: kvrvux_gss_init_sec_context: Principle name "
@@ -242,6 +251,10 @@ struct InputCase {
     std::string input;
     const char *message;  // the start of the message after "authhost: "
 };
+
+void PrintTo(const InputCase &row, std::ostream *out) {
+    *out << row.name;
+}
 
 const InputCase kInputCases[] = {
     {"MissingAccessTokenFile",

@@ -21,6 +21,11 @@ struct DocumentCase {
     const char *result;
 };
 
+// Named after its row: the default printer would dump the bytes, padding included.
+void PrintTo(const DocumentCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
 const DocumentCase kDocumentCases[] = {
     {"Demo", {}, "", 0, "run", "success"},
     {"Mutual", {"--mutual", "--target", "QELVUXauth"}, "", 0, "run", "success"},

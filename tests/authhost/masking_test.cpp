@@ -48,6 +48,11 @@ struct MaskCase {
     size_t window;    // the shortest piece that must not leak
 };
 
+// Named after its row: the default printer would dump the bytes, padding included.
+void PrintTo(const MaskCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
 const MaskCase kMaskCases[] = {
     {"Password", {"--user", "alice"}, true, kSecret, true, 4},
     {"AccessTokenFile", {"--access-token-file", "{file}"}, false, kSecret, true, 4},

@@ -18,6 +18,11 @@ struct UsageCase {
     const char *message;
 };
 
+// Named after its row: the default printer would dump the bytes, padding included.
+void PrintTo(const UsageCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
 const UsageCase kUsageCases[] = {
     {"UnknownOption", {"--bogus"}, "unknown option --bogus (authhost --help lists them)"},
     {"UnknownShortOption", {"-x"}, "unknown option -x"},

@@ -27,6 +27,11 @@ struct CredentialCase {
     std::string userid;
 };
 
+// Named after its row: the default printer would dump the bytes, padding included.
+void PrintTo(const CredentialCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
 const CredentialCase kCredentialCases[] = {
     {"PasswordWithLineEnd",
      {"--user", "ab"},
@@ -188,6 +193,10 @@ struct ExchangeCase {
     std::vector<std::string> args;
     std::vector<std::string> steps;  // "operation status"
 };
+
+void PrintTo(const ExchangeCase &row, std::ostream *out) {
+    *out << row.name;
+}
 
 const ExchangeCase kExchangeCases[] = {
     {"OneCall",

@@ -2,6 +2,8 @@
 // --help as a manual page, --version.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 
 #include "authhost_support.h"
@@ -107,6 +109,23 @@ TEST(Version, PrintsTheProgramAndItsVersion) {
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(std::regex_match(result.out, std::regex("authhost [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << result.out;
+}
+
+// A report that cannot be written is an output error, not a success.
+TEST(Version, AReportThatCannotBeWrittenExitsFour) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full to write to";
+    }
+    for (const char *command : {" --version", " decode - --json"}) {
+        SCOPED_TRACE(command);
+        authhost_test::Result result = process_runner::run(
+            "/bin/sh", {"-c", "exec " + authhost_test::authhostPath() + command + " >/dev/full"},
+            std::string(authhost_test::tokenBytes(2, "tok", std::string(1, '\0'))));
+        EXPECT_EQ(result.exitCode, 4) << describe(result);
+        EXPECT_NE(result.err.find("authhost: cannot write the report to standard output\n"),
+                  std::string::npos)
+            << describe(result);
+    }
 }
 
 TEST(Options, DoubleDashEndsTheOptions) {

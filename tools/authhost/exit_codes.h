@@ -5,11 +5,11 @@
 namespace authhost {
 
 enum ExitCode : int {
-    kExitOk = 0,         // context established; decode: the token is well-formed
-    kExitRefused = 1,    // the plug-in refused a step
-    kExitUsage = 2,      // the command line is wrong
-    kExitLoad = 3,       // the plug-in could not be loaded or initialised
-    kExitInput = 4,      // a credential, token or --out file could not be read or written
+    kExitOk = 0,       // context established; decode: the token is well-formed
+    kExitRefused = 1,  // the plug-in refused a step
+    kExitUsage = 2,    // the command line is wrong
+    kExitLoad = 3,     // the plug-in could not be loaded or initialised
+    kExitInput = 4,    // a credential, token, --out file or the report could not be read or written
     kExitMalformed = 5,  // a token breaks the format
 };
 

@@ -7,9 +7,10 @@
 #include "options.h"
 #include "run_command.h"
 
-int main(int argc, char **argv) {
+namespace {
+
+int dispatch(const authhost::ParsedOptions &parsed) {
     using namespace authhost;
-    ParsedOptions parsed = parseOptions(argc, argv);
     if (!parsed.ok) {
         fprintf(stderr, "authhost: %s\n%s", parsed.error.c_str(), kUsageHint);
         return kExitUsage;
@@ -27,4 +28,17 @@ int main(int argc, char **argv) {
             break;
     }
     return runCommand(parsed.options);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int code = dispatch(authhost::parseOptions(argc, argv));
+    // The report is written piece by piece without a check each; a write that failed (a full
+    // disk, a closed pipe) stays flagged on the stream and is caught here, once.
+    if (fflush(stdout) != 0 || ferror(stdout) != 0) {
+        fprintf(stderr, "authhost: cannot write the report to standard output\n");
+        return code == authhost::kExitOk ? authhost::kExitInput : code;
+    }
+    return code;
 }

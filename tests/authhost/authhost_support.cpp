@@ -1,8 +1,10 @@
 // authhost_support.cpp - the shared helpers.
 #include "authhost_support.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -36,7 +38,9 @@ std::string scratchPath(const std::string &name) {
         }
     }
     std::string path = testing::TempDir() + "authhost_" + stem + "_" + name;
-    remove(path.c_str());
+    if (remove(path.c_str()) != 0 && errno != ENOENT) {
+        ADD_FAILURE() << "cannot remove " << path << ": " << strerror(errno);
+    }
     return path;
 }
 

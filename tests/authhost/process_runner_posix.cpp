@@ -65,6 +65,12 @@ bool readSome(int fd, std::string *into) {
 Result run(const std::string &program, const std::vector<std::string> &args,
            const std::string &input) {
     Result result;
+    // A child that stops reading must not kill the runner. Each child gets the default back, so
+    // that every run sees the same signal dispositions.
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        result.failure = std::string("signal: ") + strerror(errno);
+        return result;
+    }
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
         result.failure = std::string("pipe: ") + strerror(errno);
@@ -73,6 +79,9 @@ Result run(const std::string &program, const std::vector<std::string> &args,
     std::vector<char *> argv = argumentVector(program, args);
     pid_t child = fork();
     if (child == 0) {
+        if (signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
+            _exit(126);
+        }
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
@@ -82,8 +91,13 @@ Result run(const std::string &program, const std::vector<std::string> &args,
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    // A child that stops reading must not kill the runner.
-    signal(SIGPIPE, SIG_IGN);
+    if (child < 0) {
+        result.failure = std::string("fork: ") + strerror(errno);
+        close(in[1]);
+        close(out[0]);
+        close(err[0]);
+        return result;
+    }
 
     size_t written = 0;
     int inFd = in[1];
@@ -144,6 +158,9 @@ Result runOnTerminal(const std::string &program, const std::vector<std::string> 
         return result;
     }
     if (child == 0) {
+        if (signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
+            _exit(126);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -39,7 +39,10 @@ bool readStream(FILE *stream, const std::string &name, SecretBytes *out, std::st
 
 bool readFileOrStandardInput(const std::string &path, SecretBytes *out, std::string *error) {
     if (path == "-") {
-        prepareStandardInput();
+        if (!prepareStandardInput()) {
+            *error = "standard input: cannot be read unbuffered";
+            return false;
+        }
         return readStream(stdin, "standard input", out, error);
     }
     FILE *file = fopen(path.c_str(), "rb");
@@ -47,9 +50,15 @@ bool readFileOrStandardInput(const std::string &path, SecretBytes *out, std::str
         *error = path + ": " + strerror(errno);
         return false;
     }
-    setvbuf(file, nullptr, _IONBF, 0);
+    // A stdio buffer would keep a copy of the secret that nothing wipes.
+    if (setvbuf(file, nullptr, _IONBF, 0) != 0) {
+        *error = path + ": cannot be read unbuffered";
+        (void)fclose(file);
+        return false;
+    }
     bool ok = readStream(file, path, out, error);
-    fclose(file);
+    // Read only: a failing close loses nothing.
+    (void)fclose(file);
     return ok;
 }
 

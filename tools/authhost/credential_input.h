@@ -12,7 +12,7 @@
 namespace authhost {
 
 // Inputs beyond this are refused before anything is loaded: no credential or token comes near.
-constexpr size_t kMaxInputBytes = 1024 * 1024;
+constexpr size_t kMaxInputBytes = size_t{1024} * 1024;
 
 // The password for user: all of standard input less one final line end, or, when standard
 // input is a terminal, one line typed at a prompt without echo.

@@ -14,8 +14,8 @@ namespace authhost {
 bool standardInputIsTerminal();
 
 // Binary, unbuffered standard input: the bytes arrive exactly, and no stdio buffer keeps a copy
-// of a secret.
-void prepareStandardInput();
+// of a secret. False when the stream cannot be made so.
+bool prepareStandardInput();
 
 // Writes prompt to standard error and reads one line from the terminal with echo off, without
 // its line end. False on end of input or a read error, with a message in *error.

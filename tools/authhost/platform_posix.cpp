@@ -29,8 +29,11 @@ void restoreTerminal() {
 
 void restoreAndResignal(int signalNumber) {
     restoreTerminal();
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
+    // Without the default action back, raise would only run this handler again; either way the
+    // program ends as the signal would have ended it.
+    if (signal(signalNumber, SIG_DFL) == SIG_ERR || raise(signalNumber) != 0) {
+        _exit(128 + signalNumber);
+    }
 }
 
 void installRestoreHandlers() {
@@ -55,8 +58,8 @@ bool standardInputIsTerminal() {
     return isatty(STDIN_FILENO) == 1;
 }
 
-void prepareStandardInput() {
-    setvbuf(stdin, nullptr, _IONBF, 0);
+bool prepareStandardInput() {
+    return setvbuf(stdin, nullptr, _IONBF, 0) == 0;
 }
 
 bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
@@ -66,7 +69,13 @@ bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;  // the Enter key still moves the cursor to a new line
         g_terminalChanged = 1;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        // With echo still on, the password would show as it is typed.
+        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+            *error = std::string("cannot turn off echo on the terminal: ") + strerror(errno);
+            restoreTerminal();
+            removeRestoreHandlers();
+            return false;
+        }
     }
     // Echo is off before the prompt shows: nothing typed after it can appear.
     fputs(prompt, stderr);
@@ -117,7 +126,11 @@ bool writePrivateFile(const std::string &path, const unsigned char *data, size_t
         return false;
     }
     // An existing file keeps its mode through O_TRUNC; the token holds a secret.
-    fchmod(fd, S_IRUSR | S_IWUSR);
+    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        *error = path + ": " + strerror(errno);
+        close(fd);
+        return false;
+    }
     size_t written = 0;
     while (written < size) {
         ssize_t count = write(fd, data + written, size - written);

@@ -12,9 +12,8 @@ bool standardInputIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
 }
 
-void prepareStandardInput() {
-    _setmode(_fileno(stdin), _O_BINARY);
-    setvbuf(stdin, nullptr, _IONBF, 0);
+bool prepareStandardInput() {
+    return _setmode(_fileno(stdin), _O_BINARY) != -1 && setvbuf(stdin, nullptr, _IONBF, 0) == 0;
 }
 
 bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {

@@ -164,7 +164,8 @@ TEST(Decode, AMissingFileIsAnInputError) {
 }
 
 TEST(Decode, RefusesAFileBeyondOneMebibyte) {
-    authhost_test::Result result = runAuthhost({"decode", "-"}, std::string(2 * 1024 * 1024, 'a'));
+    authhost_test::Result result =
+        runAuthhost({"decode", "-"}, std::string(size_t{2} * 1024 * 1024, 'a'));
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_NE(result.err.find("standard input: longer than 1 MiB"), std::string::npos)
         << describe(result);

@@ -284,7 +284,8 @@ class Parser {
             if (!parseValue(&member, depth + 1)) {
                 return false;
             }
-            value->object.emplace_back(name, member);
+            value->memberNames.push_back(name);
+            value->members.push_back(member);
             skipSpace();
             if (pos_ < text_.size() && text_[pos_] == ',') {
                 ++pos_;
@@ -306,8 +307,8 @@ class Parser {
 }  // namespace
 
 bool Value::has(const std::string &name) const {
-    for (const auto &member : object) {
-        if (member.first == name) {
+    for (const std::string &memberName : memberNames) {
+        if (memberName == name) {
             return true;
         }
     }
@@ -316,9 +317,9 @@ bool Value::has(const std::string &name) const {
 
 const Value &Value::operator[](const std::string &name) const {
     static const Value kNull;
-    for (const auto &member : object) {
-        if (member.first == name) {
-            return member.second;
+    for (size_t i = 0; i < memberNames.size(); ++i) {
+        if (memberNames[i] == name) {
+            return members[i];
         }
     }
     return kNull;

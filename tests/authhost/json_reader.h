@@ -4,7 +4,6 @@
 #define AUTHHOST_TESTS_JSON_READER_H
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace json_reader {
@@ -16,7 +15,10 @@ struct Value {
     double number = 0;
     std::string string;  // UTF-8, escapes resolved
     std::vector<Value> array;
-    std::vector<std::pair<std::string, Value>> object;
+    // An object's members, in document order: memberNames[i] names members[i]. Two vectors
+    // because a vector may hold the still incomplete Value, a pair may not.
+    std::vector<std::string> memberNames;
+    std::vector<Value> members;
 
     bool isNull() const {
         return type == Type::Null;

@@ -29,6 +29,7 @@ int32_t ReleaseErrorText(const char *) {
 }
 
 // The plug-in never hands out an init info, so only null comes back legitimately.
+// cppcheck-suppress constParameter ; the host's FreeInitInfoFn type fixes the signature
 int32_t FreeInitInfo(void *initInfo, const char **errorText, int32_t *errorTextLen) {
     clearErrorText(errorText, errorTextLen);
     if (initInfo == nullptr) {

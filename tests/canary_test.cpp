@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,7 +166,7 @@ using ContextFailure = std::function<void(Received *, gss_cred_id_t, const Canar
 
 void withEachKind(const Canaries &c, Received *got, const ContextFailure &failure) {
     Received unused;
-    gss_cred_id_t credentials[] = {
+    const std::array<gss_cred_id_t, 3> credentials = {
         userPassword(&unused, prefix(c.user, 64), prefix(c.password, 64), 0),
         tokenCredential(&unused, false, prefix(c.token, 8192)),
         tokenCredential(&unused, true, prefix(c.token, 300)),

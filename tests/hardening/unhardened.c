@@ -9,7 +9,7 @@ __asm__(".text\n.quad exported_too\n");
 
 int exported_too(const char *name, double x) {
     char line[64];
-    sprintf(line, "%s", name);
+    int written = sprintf(line, "%s", name);
     strcpy(line + 32, name);
-    return (int)(strlen(line) + (size_t)floor(x));
+    return written + (int)(strlen(line) + (size_t)floor(x));
 }

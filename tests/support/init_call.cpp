@@ -55,7 +55,7 @@ const char *stateName(ContextState state) {
 
 namespace {
 
-void step(InitArgs args, OM_uint32 expectedMajor) {
+void step(const InitArgs &args, OM_uint32 expectedMajor) {
     InitOutputs outputs;
     EXPECT_EQ(initSecContext(args, &outputs), expectedMajor);
     if (!outputs.tokenUntouched()) {

@@ -19,19 +19,21 @@ namespace {
 
 qelvux::host::Plugin g_plugin;
 
-// Blocks allocated and not freed while an input runs, the fuzzer's own included.
-bool g_counting = false;
-long g_liveBlocks = 0;
+// Blocks allocated and not freed while an input runs, the fuzzer's own included. Only the
+// input's thread counts: libFuzzer's own threads (the RSS watcher of -fork and -jobs) allocate
+// whenever they like.
+thread_local bool t_counting = false;
+thread_local long t_liveBlocks = 0;
 
 void onMalloc(const volatile void *, size_t) {
-    if (g_counting) {
-        ++g_liveBlocks;
+    if (t_counting) {
+        ++t_liveBlocks;
     }
 }
 
 void onFree(const volatile void *block) {
-    if (g_counting && block != nullptr) {
-        --g_liveBlocks;
+    if (t_counting && block != nullptr) {
+        --t_liveBlocks;
     }
 }
 
@@ -94,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                              &text, &length) == PLUGIN_OK,
                "entry point");
 
-    g_liveBlocks = 0;
-    g_counting = true;
+    t_liveBlocks = 0;
+    t_counting = true;
     {
         qelvux_fuzz::Input input(data, size);
         qelvux_fuzz::Session session(g_plugin.init, g_plugin.ops, &input);
@@ -108,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         session.releaseAll();
     }
-    g_counting = false;
-    FUZZ_CHECK(g_liveBlocks == 0, "every handle and buffer released, nothing leaked");
+    t_counting = false;
+    FUZZ_CHECK(t_liveBlocks == 0, "every handle and buffer released, nothing leaked");
     return 0;
 }

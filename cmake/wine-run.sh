@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# wine-run.sh - runs one Windows program under Wine in a prefix of the build's own, making the
+# prefix on first use.  Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
+set -euo pipefail
+
+prefix=$1
+shift
+
+loader=${QELVUX_WINE:-}
+for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+  if [ -z "$loader" ] && [ -n "$candidate" ] && [ -x "$candidate" ]; then
+    loader=$candidate
+  fi
+done
+if [ -z "$loader" ]; then
+  echo "wine-run.sh: no Wine found (install wine64)" >&2
+  exit 127
+fi
+for candidate in "$(dirname "$loader")/wineserver64" "$(dirname "$loader")/wineserver" \
+                 "$(command -v wineserver || true)"; do
+  if [ -z "${WINESERVER:-}" ] && [ -n "$candidate" ] && [ -x "$candidate" ]; then
+    export WINESERVER=$candidate
+  fi
+done
+
+export WINEPREFIX=$prefix
+export WINEARCH=win64
+export WINEDEBUG=-all
+# Nothing here needs .NET or an HTML engine; without this wineboot would offer to fetch them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Console programs only: no window may open, with or without an X display.
+unset DISPLAY WAYLAND_DISPLAY
+
+ready=$prefix/.qelvux-prefix-ready
+if [ ! -f "$ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  # Parallel tests wait here while the first one builds the prefix.
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -f "$ready" ]; then
+    rm -rf "$prefix"
+    "$loader" wineboot -i >/dev/null 2>&1
+    "${WINESERVER:-wineserver}" -w
+    touch "$ready"
+  fi
+  exec 9>&-
+fi
+
+exec "$loader" "$@"

@@ -39,7 +39,11 @@ if [ ! -f "$ready" ]; then
   flock 9
   if [ ! -f "$ready" ]; then
     rm -rf "$prefix"
-    "$loader" wineboot -i >/dev/null 2>&1
+    if ! "$loader" wineboot -i >"$prefix.wineboot.log" 2>&1; then
+      echo "wine-run.sh: wineboot could not make $prefix:" >&2
+      cat "$prefix.wineboot.log" >&2
+      exit 1
+    fi
     "${WINESERVER:-wineserver}" -w
     touch "$ready"
   fi

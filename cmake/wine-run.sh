@@ -50,4 +50,13 @@ if [ ! -f "$ready" ]; then
   exec 9>&-
 fi
 
-exec "$loader" "$@"
+# The processes Wine starts beside the program (its server, services.exe, winedevice.exe) keep
+# the program's output open for seconds after it ends, and CTest waits until nothing holds its
+# pipes. So the program writes to files, which are handed on once it has ended.
+output=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -rf "$output"' EXIT
+status=0
+"$loader" "$@" >"$output/out" 2>"$output/err" || status=$?
+cat "$output/out"
+cat "$output/err" >&2
+exit $status

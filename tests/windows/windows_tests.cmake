@@ -13,19 +13,12 @@ foreach(library IN ITEMS gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
-# Files that replace the malloc family through dlsym(RTLD_NEXT): Linux only.
-set(QELVUX_LINUX_ONLY_TEST_SOURCES
-    "(^|/)support/alloc_hooks\\.cpp$|(^|/)alloc_failure_test\\.cpp$|_alloc_test\\.cpp$")
-
 # A Wine process costs seconds to start, so a test binary is one CTest test here rather than one
 # per case: this stands in for GoogleTest's gtest_discover_tests, keeping its arguments.
 function(gtest_discover_tests target)
   cmake_parse_arguments(arg "NO_PRETTY_TYPES;NO_PRETTY_VALUES"
     "TEST_PREFIX;TEST_SUFFIX;WORKING_DIRECTORY;TEST_LIST;DISCOVERY_TIMEOUT;XML_OUTPUT_DIR;DISCOVERY_MODE"
     "EXTRA_ARGS;DISCOVERY_EXTRA_ARGS;PROPERTIES" ${ARGN})
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources EXCLUDE REGEX "${QELVUX_LINUX_ONLY_TEST_SOURCES}")
-  set_property(TARGET ${target} PROPERTY SOURCES ${sources})
   # The executable's own exports mean nothing to a PE loader.
   set_property(TARGET ${target} PROPERTY ENABLE_EXPORTS OFF)
   if(NOT arg_WORKING_DIRECTORY)

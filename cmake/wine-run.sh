@@ -3,7 +3,8 @@
 # prefix on first use.  Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
 set -euo pipefail
 
-prefix=$1
+# Wine takes only an absolute prefix.
+prefix=$(realpath -m "$1")
 shift
 
 loader=${QELVUX_WINE:-}

@@ -31,14 +31,17 @@ ByteRead readConsoleByte(char *c, std::string *error) {
 }  // namespace
 
 bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
-    fputs(prompt, stderr);
-    fflush(stderr);
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD savedMode = 0;
     bool changed = GetConsoleMode(input, &savedMode) != 0;
-    if (changed) {
-        SetConsoleMode(input, savedMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    // With echo still on, the password would show as it is typed.
+    if (changed && SetConsoleMode(input, savedMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) == 0) {
+        *error = "cannot turn off echo on the console";
+        return false;
     }
+    // Echo is off before the prompt shows: nothing typed after it can appear.
+    fputs(prompt, stderr);
+    fflush(stderr);
     bool ok = readSecretLine(readConsoleByte, line, error);
     if (changed) {
         SetConsoleMode(input, savedMode);

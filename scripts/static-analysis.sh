@@ -4,7 +4,8 @@
 #      on the command line (preset static-analysis), on top of each target's own warning set;
 #   2. clang-tidy with bugprone-* and cert-* (.clang-tidy; tests/ and tools/ narrow one check,
 #      each file says why) over every source that build compiles, and over fuzz/;
-#   3. cppcheck (warning, style, performance, portability) over the same sources.
+#   3. cppcheck (warning, style, performance, portability) over the same sources, and over the
+#      Windows-only sources as the MinGW build sees them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
@@ -80,14 +81,20 @@ cppcheck "${cppcheck_args[@]}" --project="$dir/compile_commands.json" \
   '--file-filter=tools/*' >>"$cppcheck_log" 2>&1 || true
 cppcheck "${cppcheck_args[@]}" --project=build-fuzz/compile_commands.json \
   '--file-filter=fuzz/*' >>"$cppcheck_log" 2>&1 || true
+# The Windows twins, which only the MinGW build compiles, as the Windows build sees them.
+if [ ${#unseen[@]} -ne 0 ]; then
+  cppcheck "${cppcheck_args[@]}" --library=windows --platform=win64 -D_WIN32 -D_WIN64 \
+    -I include -I plugin -I host -I tools/authhost -I tests/support -I tests/windows \
+    "${unseen[@]#"$PWD/"}" >>"$cppcheck_log" 2>&1 || true
+fi
 cppcheck_findings=$(grep -c -E '^[^ ]+:[0-9]+:[0-9]+: ' "$cppcheck_log" || true)
 if [ "$cppcheck_findings" -ne 0 ] || grep -q -i -E 'cppcheck: error|failed to' "$cppcheck_log"; then
   cat "$cppcheck_log"
   status=1
 fi
-figure "cppcheck" "$((${#main_sources[@]} + ${#fuzz_sources[@]})) sources, $cppcheck_findings findings"
+figure "cppcheck" "$((${#main_sources[@]} + ${#fuzz_sources[@]} + ${#unseen[@]})) sources, $cppcheck_findings findings"
 
 if [ ${#unseen[@]} -ne 0 ]; then
-  echo "not compiled on Linux, so not analysed here: ${unseen[*]#"$PWD/"}"
+  echo "only in the MinGW build (its warnings) and cppcheck, not clang-tidy: ${unseen[*]#"$PWD/"}"
 fi
 exit "$status"

@@ -159,7 +159,7 @@ TEST_F(NullOutParameters, DisplayStatusSkipsMissingPlacesAndRefusesAMissingStrin
     OwnedBuffer text;
     EXPECT_EQ(t.gss_display_status(&minor, 5, GSS_C_MECH_CODE, nullptr, nullptr, text.out()),
               GSS_S_COMPLETE);
-    EXPECT_EQ(bufferBytes(text.get()), std::string("Memory allocation error", 24));
+    EXPECT_EQ(bufferBytes(text.get()), std::string("Memory allocation error\0", 24));
 
     EXPECT_EQ(t.gss_display_status(&minor, 0, GSS_C_GSS_CODE, nullptr, &context, nullptr),
               GSS_S_CALL_INACCESSIBLE_WRITE);

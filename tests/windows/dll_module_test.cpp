@@ -54,6 +54,7 @@ const PEB *currentPeb() {
     return peb;
 }
 
+// cppcheck-suppress constParameter ; HMODULE is the handle type the loader's records compare with
 const LoaderEntry *loaderEntry(HMODULE module) {
     const LIST_ENTRY *head = &currentPeb()->Ldr->InMemoryOrderModuleList;
     for (const LIST_ENTRY *link = head->Flink; link != head; link = link->Flink) {

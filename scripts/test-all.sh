@@ -22,6 +22,11 @@ suite() {
 
 suite Linux cmake --workflow --preset default
 suite Windows ./scripts/test-windows.sh
+suite Sanitizers ./scripts/test-sanitizers.sh
+suite Valgrind ./scripts/test-valgrind.sh
+suite Fuzzing ./scripts/test-fuzz.sh
+suite Coverage ./scripts/test-coverage.sh
+suite StaticAnalysis ./scripts/static-analysis.sh
 
 echo
 echo "== Summary"

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 need_packages cmake g++ libgtest-dev clang-14 clang-tidy cppcheck
 
 status=0
-dir=build-static
+dir="build-static"
 
 echo "--- 1. warnings build (static-analysis preset) ..."
 mkdir -p "$dir"
@@ -72,7 +72,7 @@ echo "--- 3. cppcheck ..."
 #   unusedStructMember    (tests/ only) table rows are read through GetParam(), which cppcheck
 #                         does not follow
 cppcheck_log=$dir/cppcheck.log
-cppcheck_args=(--enable=warning,style,performance,portability --std=c++20 --library=googletest
+cppcheck_args=("--enable=warning,style,performance,portability" --std=c++20 --library=googletest
   --inline-suppr --error-exitcode=1 -q -j "$(jobs)" --suppress=missingIncludeSystem
   --suppress=useStlAlgorithm "--suppress=unusedStructMember:tests/*")
 : >"$cppcheck_log"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
 need_packages cmake g++ libgtest-dev gcovr
 
-dir=build-coverage
+dir="build-coverage"
 echo "--- building (coverage preset) ..."
 mkdir -p "$dir"
 cmake --preset coverage >"$dir/configure.log" 2>&1 || {

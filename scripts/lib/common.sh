@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # common.sh - sourced by the check scripts: packages a fresh Debian 12 machine lacks, and the
 # one-line figures each script ends with.
 

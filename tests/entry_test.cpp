@@ -238,8 +238,12 @@ TEST(TrivialOperations, FreeInitInfoAcceptsOnlyNull) {
 TEST(TrivialOperations, TerminatePluginTearsNothingDown) {
     gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
     qelvux::host::ErrorText error;
-    ASSERT_EQ(qelvux::host::generateCredential(plugin(), "user", 4, "pw", 2, &credential, &error),
-              PLUGIN_OK);
+    const testing_support::HostBytes user("user");
+    const testing_support::HostBytes password("pw");
+    ASSERT_EQ(
+        qelvux::host::generateCredential(plugin(), user.data(), user.length(), password.data(),
+                                         password.length(), &credential, &error),
+        PLUGIN_OK);
 
     const char *text = kStaleText;
     int32_t length = kStaleLength;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the Linux build, then the Windows DLL under
-# Wine. Both run even when the first fails; both summaries come last.
+# Builds everything and runs the whole test suite: the Linux build, the Windows DLL under Wine,
+# then the sanitizer, valgrind, fuzzing, coverage and static-analysis steps. Every step runs even
+# when an earlier one fails; their figures come last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +14,8 @@ suite() {
   log=$(mktemp)
   "$@" 2>&1 | tee "$log" || status=$?
   local summary
-  summary=$(awk '/^[0-9]+% tests passed|^GoogleTest cases under Wine/ {
-                   printf "%s%s", (n++ ? "; " : ""), $0 }' "$log")
+  summary=$(awk '/^[0-9]+% tests passed|^GoogleTest cases under Wine|^== [^:]+: / {
+                   sub(/^== /, ""); printf "%s%s", (n++ ? "; " : ""), $0 }' "$log")
   summaries+=("$name: ${summary:-no test summary} (exit status $status)")
   rm -f "$log"
   [ "$status" -eq 0 ] || failed=1

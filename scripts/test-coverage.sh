@@ -41,8 +41,9 @@ fi
 exclusions=$(printf '%s\n' "$markers" | grep -c . || true)
 
 gcovr -r . --filter 'plugin/' --branches -j "$(jobs)" "$dir"
+# gcovr removes its output path before writing: a file of ours, never /dev/null.
 summary=$(gcovr -r . --filter 'plugin/' --print-summary -j "$(jobs)" \
-  --fail-under-line 100 --fail-under-branch 100 -o /dev/null "$dir") || status=1
+  --fail-under-line 100 --fail-under-branch 100 -o "$dir/coverage-summary.txt" "$dir") || status=1
 lines=$(printf '%s\n' "$summary" | sed -n 's/^lines: \(.*\)/\1/p')
 branches=$(printf '%s\n' "$summary" | sed -n 's/^branches: \(.*\)/\1/p')
 figure "coverage of plugin/" "lines ${lines:-?}, branches ${branches:-?}, $exclusions exclusions"

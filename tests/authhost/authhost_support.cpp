@@ -4,11 +4,14 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace authhost_test {
 
@@ -29,6 +32,21 @@ std::string fakePluginPath(const std::string &name) {
            AUTHHOST_MODULE_SUFFIX;
 }
 
+namespace {
+
+std::vector<std::string> &scratchFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+void removeScratchFiles() {
+    for (const std::string &file : scratchFiles()) {
+        remove(file.c_str());
+    }
+}
+
+}  // namespace
+
 std::string scratchPath(const std::string &name) {
     const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
     std::string stem = std::string(test->test_suite_name()) + "_" + test->name();
@@ -37,10 +55,16 @@ std::string scratchPath(const std::string &name) {
             c = '_';
         }
     }
-    std::string path = testing::TempDir() + "authhost_" + stem + "_" + name;
+    // The process ID keeps two runs of the suite on one machine out of each other's files.
+    std::string path =
+        testing::TempDir() + "authhost_" + std::to_string(getpid()) + "_" + stem + "_" + name;
     if (remove(path.c_str()) != 0 && errno != ENOENT) {
         ADD_FAILURE() << "cannot remove " << path << ": " << strerror(errno);
     }
+    if (scratchFiles().empty()) {
+        atexit(removeScratchFiles);
+    }
+    scratchFiles().push_back(path);
     return path;
 }
 

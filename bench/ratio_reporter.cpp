@@ -1,0 +1,231 @@
+// ratio_reporter.cpp - collects each benchmark's repetitions and prints the summary tables.
+#include "ratio_reporter.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+
+#include "paired_runner.h"
+
+namespace qelvux::bench {
+namespace {
+
+constexpr const char *kRealNs = "real_ns";
+
+struct Registered {
+    std::string name;
+    BenchmarkRole role;
+};
+
+std::vector<Registered> &registry() {
+    static std::vector<Registered> roles;
+    return roles;
+}
+
+const BenchmarkRole *roleOf(const std::string &name) {
+    for (const Registered &entry : registry()) {
+        if (entry.name == name) {
+            return &entry.role;
+        }
+    }
+    return nullptr;
+}
+
+double toNanoseconds(double value, benchmark::TimeUnit unit) {
+    switch (unit) {
+        case benchmark::kNanosecond:
+            return value;
+        case benchmark::kMicrosecond:
+            return value * 1e3;
+        case benchmark::kMillisecond:
+            return value * 1e6;
+        case benchmark::kSecond:
+            return value * 1e9;
+    }
+    return value;
+}
+
+std::string format(double value, int decimals) {
+    char text[32];
+    snprintf(text, sizeof(text), "%.*f", decimals, value);
+    return text;
+}
+
+// A value that could not be measured shows as "-".
+std::string cell(double value, int decimals) {
+    return value < 0 ? std::string("-") : format(value, decimals);
+}
+
+double ratioOf(double numerator, double denominator) {
+    return numerator > 0 && denominator > 0 ? numerator / denominator : -1;
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+void describeRole(const std::string &name, const BenchmarkRole &role) {
+    registry().push_back(Registered{name, role});
+}
+
+RatioReporter::RatioReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+bool RatioReporter::ReportContext(const Context &context) {
+    return display_->ReportContext(context);
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run> &runs) {
+    display_->ReportRuns(runs);
+    for (const Run &run : runs) {
+        if (roleOf(run.run_name.function_name) == nullptr) {
+            continue;
+        }
+        Samples &samples = samples_[Key{run.run_name.function_name, run.threads}];
+        if (run.error_occurred) {
+            samples.error = run.error_message;
+            continue;
+        }
+        bool repetition = run.run_type == Run::RT_Iteration;
+        if (!repetition && run.aggregate_name != "median") {
+            continue;
+        }
+        auto record = [&](const std::string &measure, double value) {
+            Series &series = samples.measures[measure];
+            if (repetition) {
+                series.repetitions.push_back(value);
+            } else {
+                series.medianAggregate = value;
+            }
+        };
+        record(kRealNs, toNanoseconds(run.GetAdjustedRealTime(), run.time_unit));
+        for (const auto &[name, counter] : run.counters) {
+            record(name, counter.value);
+        }
+    }
+}
+
+double RatioReporter::median(const Key &key, const std::string &measure) const {
+    auto found = samples_.find(key);
+    if (found == samples_.end() || !found->second.error.empty()) {
+        return -1;
+    }
+    auto series = found->second.measures.find(measure);
+    if (series == found->second.measures.end()) {
+        return -1;
+    }
+    const std::vector<double> &values = series->second.repetitions;
+    return values.empty() ? series->second.medianAggregate : medianOf(values);
+}
+
+void RatioReporter::printPairedTable(Section section, const char *title, const char *rowHeading,
+                                     std::ostream &out) const {
+    std::vector<const Registered *> rows;
+    for (const Registered &entry : registry()) {
+        if (entry.role.section == section && median(Key{entry.name, 1}, kPluginNs) > 0) {
+            rows.push_back(&entry);
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    char line[200];
+    out << "\n" << title << "\n";
+    snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", rowHeading, "plug-in ns",
+             "floor ns", "ratio", "interface ns", "plug-in/if");
+    out << line;
+    double worst = -1;
+    for (const Registered *row : rows) {
+        Key key{row->name, 1};
+        double ratio = median(key, kRatio);
+        worst = std::max(worst, ratio);
+        snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", row->role.row.c_str(),
+                 cell(median(key, kPluginNs), 1).c_str(), cell(median(key, kFloorNs), 1).c_str(),
+                 cell(ratio, 3).c_str(), cell(median(key, kInterfaceNs), 1).c_str(),
+                 cell(median(key, kInterfaceRatio), 3).c_str());
+        out << line;
+    }
+    out << "highest plug-in/floor ratio " << format(worst, 3) << " (target at most "
+        << format(kMaxRatio, 2) << "): " << (worst <= kMaxRatio ? "met" : "NOT met") << "\n";
+}
+
+void RatioReporter::printScaling(std::ostream &out) const {
+    std::set<std::string> printed;
+    for (const Registered &entry : registry()) {
+        if (entry.role.section != Section::Scaling || !printed.insert(entry.role.row).second) {
+            continue;
+        }
+        std::string plugin;
+        std::string floor;
+        for (const Registered &other : registry()) {
+            if (other.role.section == Section::Scaling && other.role.row == entry.role.row) {
+                (other.role.side == Side::Plugin ? plugin : floor) = other.name;
+            }
+        }
+        std::set<int64_t> threads;
+        for (const auto &[key, samples] : samples_) {
+            if (key.first == plugin && samples.error.empty()) {
+                threads.insert(key.second);
+            }
+        }
+        if (threads.empty()) {
+            continue;
+        }
+        double plugin1 = median(Key{plugin, 1}, kRealNs);
+        double floor1 = median(Key{floor, 1}, kRealNs);
+        char line[200];
+        out << "\nThread scaling, full handshake, " << entry.role.row
+            << " (median wall-clock ns per handshake on each thread)\n";
+        snprintf(line, sizeof(line), "%-8s %12s %16s %10s %10s %14s\n", "threads", "plug-in ns",
+                 "per thread vs 1", "speed-up", "floor ns", "floor speed-up");
+        out << line;
+        std::string verdict;
+        for (int64_t n : threads) {
+            double count = static_cast<double>(n);
+            // Google Benchmark divides the wall time by the iterations of all threads together.
+            double pluginNs = median(Key{plugin, n}, kRealNs);
+            double floorNs = median(Key{floor, n}, kRealNs);
+            double speedup = ratioOf(plugin1, pluginNs);
+            snprintf(line, sizeof(line), "%-8lld %12s %16s %10s %10s %14s\n",
+                     static_cast<long long>(n), cell(pluginNs * count, 1).c_str(),
+                     cell(speedup / count, 3).c_str(), cell(speedup, 2).c_str(),
+                     cell(floorNs * count, 1).c_str(), cell(ratioOf(floor1, floorNs), 2).c_str());
+            out << line;
+            if (n == 4 && speedup > 0) {
+                verdict = "4 threads: " + format(speedup, 2) +
+                          " times one thread (target at least " + format(kMinFourThreadSpeedup, 1) +
+                          " where four cores are free): " +
+                          (speedup >= kMinFourThreadSpeedup ? "met" : "NOT met") + "\n";
+            }
+        }
+        out << verdict;
+    }
+}
+
+void RatioReporter::Finalize() {
+    display_->Finalize();
+    // A machine-readable display format keeps its stream clean; the summary goes beside it.
+    bool console = dynamic_cast<benchmark::ConsoleReporter *>(display_) != nullptr;
+    std::ostream &out = console ? display_->GetOutputStream() : display_->GetErrorStream();
+    for (const auto &[key, samples] : samples_) {
+        if (!samples.error.empty()) {
+            out << "\nERROR in " << key.first << ": " << samples.error << "\n";
+        }
+    }
+    printPairedTable(Section::Handshake,
+                     "Full handshake: credential, name, context, token and every release "
+                     "(median ns per handshake and median ratio over the repetitions)",
+                     "case", out);
+    printPairedTable(Section::Operation,
+                     "Operations alone, in bursts of 32 (median ns per call and median ratio)",
+                     "operation", out);
+    printScaling(out);
+    out.flush();
+}
+
+}  // namespace qelvux::bench

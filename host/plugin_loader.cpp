@@ -23,8 +23,8 @@ bool loadPlugin(const std::string &path, HostLogFunction log, Plugin *plugin, st
         return false;
     }
     ErrorText text;
-    int32_t result = loaded.init(CLIENT_AUTH_INTERFACE_VERSION, &loaded.ops, log, &text.text,
-                                 &text.length);
+    int32_t result =
+        loaded.init(CLIENT_AUTH_INTERFACE_VERSION, &loaded.ops, log, &text.text, &text.length);
     if (result != PLUGIN_OK) {
         *error = path + ": " CLIENT_AUTH_ENTRY_POINT_NAME " refused interface version 2 with " +
                  std::to_string(result);
@@ -55,8 +55,7 @@ int32_t generateCredential(const Plugin &plugin, const char *userid, int32_t use
 int32_t generateAccessTokenCredential(const Plugin &plugin, const char *token, int32_t tokenLen,
                                       gss_cred_id_t *handle, ErrorText *error) {
     return plugin.ops.GenerateInitialCredAccessToken(token, tokenLen, nullptr, 0, nullptr, 0, 0,
-                                                     handle, nullptr, &error->text,
-                                                     &error->length);
+                                                     handle, nullptr, &error->text, &error->length);
 }
 
 int32_t generateApiKeyCredential(const Plugin &plugin, const char *key, int32_t keyLen,

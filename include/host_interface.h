@@ -142,9 +142,8 @@ typedef int32_t (*TerminatePluginFn)(const char **errorText, int32_t *errorTextL
 typedef OM_uint32 (*gss_init_sec_context_fn)(
     OM_uint32 *minor_status, gss_cred_id_t initiator_cred_handle, gss_ctx_id_t *context_handle,
     gss_name_t target_name, gss_OID mech_type, OM_uint32 req_flags, OM_uint32 time_req,
-    gss_channel_bindings_t input_chan_bindings, gss_buffer_t input_token,
-    gss_OID *actual_mech_type, gss_buffer_t output_token, OM_uint32 *ret_flags,
-    OM_uint32 *time_rec);
+    gss_channel_bindings_t input_chan_bindings, gss_buffer_t input_token, gss_OID *actual_mech_type,
+    gss_buffer_t output_token, OM_uint32 *ret_flags, OM_uint32 *time_rec);
 
 typedef OM_uint32 (*gss_delete_sec_context_fn)(OM_uint32 *minor_status,
                                                gss_ctx_id_t *context_handle,
@@ -195,8 +194,8 @@ typedef struct ClientAuthFunctionTable {
  * nothing; the error-text pair always comes back null and 0. */
 typedef int32_t (*kvrsecClientAuthPluginInitFn)(int32_t interfaceVersion,
                                                 ClientAuthFunctionTable *table,
-                                                HostLogFunction logFunction,
-                                                const char **errorText, int32_t *errorTextLen);
+                                                HostLogFunction logFunction, const char **errorText,
+                                                int32_t *errorTextLen);
 
 #define CLIENT_AUTH_ENTRY_POINT_NAME "kvrsecClientAuthPluginInit"
 #define CLIENT_AUTH_MARKER_NAME "sqlzThisIsAKVRLibrary"

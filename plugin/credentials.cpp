@@ -99,10 +99,10 @@ using namespace qelvux;
 
 extern "C" {
 
-int32_t GenerateInitialCredential(const char *userid, int32_t useridLen, const char *,
-                                  int32_t, int32_t, const char *password, int32_t passwordLen,
-                                  const char *, int32_t newPasswordLen, const void *,
-                                  const void *, gss_cred_id_t *pGSSCredHandle, void **initInfo,
+int32_t GenerateInitialCredential(const char *userid, int32_t useridLen, const char *, int32_t,
+                                  int32_t, const char *password, int32_t passwordLen, const char *,
+                                  int32_t newPasswordLen, const void *, const void *,
+                                  gss_cred_id_t *pGSSCredHandle, void **initInfo,
                                   const char **errorText, int32_t *errorTextLen) {
     int32_t result = PLUGIN_OK;
     const Text *text = nullptr;
@@ -147,12 +147,11 @@ int32_t GenerateInitialCredAccessToken(const char *token, int32_t tokenLen, cons
 
 int32_t GenerateInitialCredApiKey(const char *token, int32_t tokenLen, const char *, int32_t,
                                   const char *, int32_t, int32_t, gss_cred_id_t *pGSSCredHandle,
-                                  void **initInfo, const char **errorText,
-                                  int32_t *errorTextLen) {
+                                  void **initInfo, const char **errorText, int32_t *errorTextLen) {
     static constexpr TokenOperationTexts kTexts = {kApiKeyNullHandle, kApiKeyTooLong,
                                                    kApiKeyMallocFailed};
-    return makeTokenCredential(CRED_KIND_API_KEY, kTexts, token, tokenLen, pGSSCredHandle,
-                               initInfo, errorText, errorTextLen);
+    return makeTokenCredential(CRED_KIND_API_KEY, kTexts, token, tokenLen, pGSSCredHandle, initInfo,
+                               errorText, errorTextLen);
 }
 
 OM_uint32 kvrvux_gss_release_cred(OM_uint32 *, gss_cred_id_t *cred_handle) {
@@ -164,8 +163,7 @@ OM_uint32 kvrvux_gss_release_cred(OM_uint32 *, gss_cred_id_t *cred_handle) {
         return GSS_S_COMPLETE;
     }
     free(record->userid);
-    wipeAndFree(record->secret,
-                record->secretLen > 0 ? static_cast<size_t>(record->secretLen) : 0);
+    wipeAndFree(record->secret, record->secretLen > 0 ? static_cast<size_t>(record->secretLen) : 0);
     free(record);
     *cred_handle = nullptr;
     return GSS_S_COMPLETE;

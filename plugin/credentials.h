@@ -11,9 +11,9 @@
 struct CredentialRecord {
     int32_t kind;
     int32_t useridLen;
-    char *userid;    // exactly useridLen bytes, no terminator
+    char *userid;  // exactly useridLen bytes, no terminator
     int32_t secretLen;
-    char *secret;    // exactly secretLen bytes; null when secretLen is 0
+    char *secret;  // exactly secretLen bytes; null when secretLen is 0
 };
 
 namespace qelvux {

@@ -87,8 +87,8 @@ OM_uint32 kvrvux_gss_init_sec_context(OM_uint32 *minor_status, gss_cred_id_t ini
                                       gss_channel_bindings_t, gss_buffer_t input_token,
                                       gss_OID *actual_mech_type, gss_buffer_t output_token,
                                       OM_uint32 *ret_flags, OM_uint32 *time_rec) {
-    static constexpr PrincipalNameRecord kDefaultTarget = {
-        kPrincipalNameLength, const_cast<char *>(kPrincipalName)};
+    static constexpr PrincipalNameRecord kDefaultTarget = {kPrincipalNameLength,
+                                                           const_cast<char *>(kPrincipalName)};
 
     if (context_handle == nullptr) {
         return fail(kLogNullContextHandle, GSS_S_NO_CONTEXT);
@@ -139,8 +139,7 @@ OM_uint32 kvrvux_gss_init_sec_context(OM_uint32 *minor_status, gss_cred_id_t ini
             break;
         default:
             context->contextCount += 1;
-            return failWithMinor(kLogCountTooHigh, GSS_S_FAILURE, minor_status,
-                                 MINOR_ILLEGAL_CALL);
+            return failWithMinor(kLogCountTooHigh, GSS_S_FAILURE, minor_status, MINOR_ILLEGAL_CALL);
     }
     context->contextCount += 1;
 

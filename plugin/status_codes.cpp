@@ -1,8 +1,8 @@
 // status_codes.cpp - the stored log function and the lines gss_init_sec_context sends to it.
 #include "status_codes.h"
 
-#include <atomic>
 #include <stdio.h>
+#include <atomic>
 
 namespace qelvux {
 namespace {

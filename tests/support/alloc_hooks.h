@@ -9,8 +9,8 @@
 namespace alloc_hooks {
 
 struct Plan {
-    int failAt = 0;              // 1-based; 0 fails nothing
-    bool failAllAfter = false;   // also fail every allocation after failAt
+    int failAt = 0;             // 1-based; 0 fails nothing
+    bool failAllAfter = false;  // also fail every allocation after failAt
 };
 
 // Called with a tracked block just before it is released.
@@ -21,9 +21,9 @@ using FreeObserver = void (*)(const void *block, size_t size, void *context);
 void arm(Plan plan);
 void disarm();
 
-int allocationCount();    // allocations attempted since arm()
-int failedCount();        // allocations refused since arm()
-int liveTrackedBlocks();  // blocks allocated while armed and not yet freed
+int allocationCount();                  // allocations attempted since arm()
+int failedCount();                      // allocations refused since arm()
+int liveTrackedBlocks();                // blocks allocated while armed and not yet freed
 size_t trackedSize(const void *block);  // 0 when the block is not tracked
 
 void setFreeObserver(FreeObserver observer, void *context);

@@ -28,7 +28,7 @@ std::vector<LogLine> takeLogLines();  // and forget them
 // Bytes in a heap block of exactly their size, no terminator after them, so a read past the
 // length is caught by the sanitizers.
 class HostBytes {
-public:
+  public:
     explicit HostBytes(const std::string &bytes) : bytes_(bytes.begin(), bytes.end()) {}
     HostBytes(size_t count, char fill) : bytes_(count, fill) {}
     const char *data() const {
@@ -41,7 +41,7 @@ public:
         return std::string(bytes_.begin(), bytes_.end());
     }
 
-private:
+  private:
     std::vector<char> bytes_;
 };
 

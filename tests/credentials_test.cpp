@@ -1,0 +1,365 @@
+// credentials_test.cpp - the three credential generators and gss_release_cred, through the table.
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "case_name.h"
+#include "credentials.h"
+#include "plugin_fixture.h"
+
+using testing_support::HostBytes;
+using testing_support::ops;
+
+namespace {
+
+// Stands in for the host's previous content of its variables; any write shows.
+gss_cred_id_t const kUntouchedHandle = reinterpret_cast<gss_cred_id_t>(uintptr_t{0x5EED});
+void *const kStaleInitInfo = reinterpret_cast<void *>(uintptr_t{0xBEEF});
+const char *const kStaleText = "stale";
+// Ignored arguments get pointers that fault when read.
+const char *const kPoison = reinterpret_cast<const char *>(uintptr_t{0x8});
+
+enum class Operation { UseridPassword, AccessToken, ApiKey };
+
+// One call with the arguments a case gives; nullopt-like flags pick null pointers.
+struct Call {
+    Operation operation = Operation::UseridPassword;
+    const char *userid = nullptr;
+    int32_t useridLen = 0;
+    const char *secret = nullptr;  // the password, access token or API key
+    int32_t secretLen = 0;
+    int32_t newPasswordLen = 0;
+    bool nullHandle = false;
+};
+
+struct Result {
+    int32_t code;
+    const char *text;
+    int32_t length;
+    gss_cred_id_t handle;
+    void *initInfo;
+};
+
+Result call(const Call &c) {
+    Result r{0, kStaleText, 999, kUntouchedHandle, kStaleInitInfo};
+    gss_cred_id_t *handle = c.nullHandle ? nullptr : &r.handle;
+    switch (c.operation) {
+        case Operation::UseridPassword:
+            r.code = ops().GenerateInitialCredential(
+                c.userid, c.useridLen, kPoison, 3, 7, c.secret, c.secretLen, kPoison,
+                c.newPasswordLen, kPoison, kPoison, handle, &r.initInfo, &r.text, &r.length);
+            break;
+        case Operation::AccessToken:
+            r.code =
+                ops().GenerateInitialCredAccessToken(c.secret, c.secretLen, kPoison, 5, kPoison, 5,
+                                                     1, handle, &r.initInfo, &r.text, &r.length);
+            break;
+        case Operation::ApiKey:
+            r.code = ops().GenerateInitialCredApiKey(c.secret, c.secretLen, kPoison, 5, kPoison, 5,
+                                                     1, handle, &r.initInfo, &r.text, &r.length);
+            break;
+    }
+    return r;
+}
+
+void release(gss_cred_id_t *handle) {
+    OM_uint32 minor = 0;
+    ASSERT_EQ(ops().gss_release_cred(&minor, handle), GSS_S_COMPLETE);
+}
+
+const HostBytes kUser1065(1065, 'u');
+const HostBytes kUser1064(1064, 'u');
+const HostBytes kUser2000(2000, 'u');
+const HostBytes kPassword1065(1065, 'p');
+const HostBytes kPassword1064(1064, 'p');
+const HostBytes kToken8192(8192, 't');
+const HostBytes kToken8193(8193, 't');
+const HostBytes kUser("alice");
+const HostBytes kPassword("s3cret");
+
+struct FailureCase {
+    const char *name;
+    Call call;
+    int32_t code;
+    const char *text;  // null: no error text
+};
+
+void PrintTo(const FailureCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
+class CredentialFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(CredentialFailure, ReportsCodeAndTextAndLeavesTheHostsVariables) {
+    const FailureCase &c = GetParam();
+    Result r = call(c.call);
+    EXPECT_EQ(r.code, c.code);
+    if (c.text == nullptr) {
+        EXPECT_EQ(r.text, nullptr);
+        EXPECT_EQ(r.length, 0);
+    } else {
+        ASSERT_NE(r.text, nullptr);
+        EXPECT_EQ(std::string(r.text), c.text);
+        EXPECT_EQ(r.length, static_cast<int32_t>(strlen(c.text)));
+    }
+    EXPECT_EQ(r.handle, kUntouchedHandle);
+    EXPECT_EQ(r.initInfo, nullptr);
+}
+
+const Operation UP = Operation::UseridPassword;
+const Operation AT = Operation::AccessToken;
+const Operation AK = Operation::ApiKey;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CredentialFailure,
+    ::testing::Values(
+        FailureCase{"FurtherItemFirst",
+                    {UP, kUser1065.data(), 1065, nullptr, 0, 1, true},
+                    PLUGIN_ERR_UNSUPPORTED,
+                    nullptr},
+        FailureCase{"FurtherItemAlone",
+                    {UP, kUser.data(), kUser.length(), kPassword.data(), kPassword.length(), 1},
+                    PLUGIN_ERR_UNSUPPORTED,
+                    nullptr},
+        FailureCase{"NullHandleBeforeLengths",
+                    {UP, kUser1065.data(), 1065, kPassword1065.data(), 1065, 0, true},
+                    PLUGIN_ERR_NULL_HANDLE,
+                    "GenerateInitialCredential: pGSSCredHandle == NULL"},
+        FailureCase{"UseridTooLong",
+                    {UP, kUser1065.data(), 1065, kPassword.data(), kPassword.length()},
+                    PLUGIN_ERR_USERID,
+                    "GenerateInitialCredential: userid too long"},
+        FailureCase{"UseridTestedBeforePassword",
+                    {UP, kUser1065.data(), 1065, kPassword1065.data(), 1065},
+                    PLUGIN_ERR_USERID,
+                    "GenerateInitialCredential: userid too long"},
+        FailureCase{"NullUseridTooLong",
+                    {UP, nullptr, 2000, kPassword.data(), kPassword.length()},
+                    PLUGIN_ERR_USERID,
+                    "GenerateInitialCredential: userid too long"},
+        FailureCase{"PasswordTooLong",
+                    {UP, kUser.data(), kUser.length(), kPassword1065.data(), 1065},
+                    PLUGIN_ERR_PASSWORD,
+                    "GenerateInitialCredential: password too long"},
+        FailureCase{"NegativeUseridLength",
+                    {UP, kUser.data(), -1, kPassword.data(), kPassword.length()},
+                    PLUGIN_ERR_NO_MEMORY,
+                    "GenerateInitialCredential: malloc failed"},
+        FailureCase{"NegativePasswordLength",
+                    {UP, kUser.data(), kUser.length(), kPassword.data(), INT32_MIN},
+                    PLUGIN_ERR_NO_MEMORY,
+                    "GenerateInitialCredential: malloc failed"},
+        FailureCase{"AccessTokenNullHandle",
+                    {AT, nullptr, 0, kToken8193.data(), 8193, 0, true},
+                    PLUGIN_ERR_NULL_HANDLE,
+                    "GenerateInitialCredAccessToken: pGSSCredHandle == NULL"},
+        FailureCase{"AccessTokenTooLong",
+                    {AT, nullptr, 0, kToken8193.data(), 8193},
+                    PLUGIN_ERR_PASSWORD,
+                    "GenerateInitialCredAccessToken: access token too long"},
+        FailureCase{"AccessTokenNegative",
+                    {AT, nullptr, 0, kToken8192.data(), -1},
+                    PLUGIN_ERR_NO_MEMORY,
+                    "GenerateInitialCredAccessToken: malloc failed"},
+        FailureCase{"AccessTokenNullWithLength",
+                    {AT, nullptr, 0, nullptr, 16},
+                    PLUGIN_ERR_NO_MEMORY,
+                    "GenerateInitialCredAccessToken: malloc failed"},
+        FailureCase{"ApiKeyNullHandle",
+                    {AK, nullptr, 0, kToken8192.data(), 8192, 0, true},
+                    PLUGIN_ERR_NULL_HANDLE,
+                    "GenerateInitialCredApiKey: pGSSCredHandle == NULL"},
+        FailureCase{"ApiKeyTooLong",
+                    {AK, nullptr, 0, kToken8193.data(), 8193},
+                    PLUGIN_ERR_PASSWORD,
+                    "GenerateInitialCredApiKey: access token too long"},
+        FailureCase{"ApiKeyNegative",
+                    {AK, nullptr, 0, kToken8192.data(), INT32_MIN},
+                    PLUGIN_ERR_NO_MEMORY,
+                    "GenerateInitialCredApiKey: malloc failed"},
+        FailureCase{"ApiKeyNullWithLength",
+                    {AK, nullptr, 0, nullptr, 1},
+                    PLUGIN_ERR_NO_MEMORY,
+                    "GenerateInitialCredApiKey: malloc failed"}),
+    testing_support::CaseName());
+
+struct RecordCase {
+    const char *name;
+    Call call;
+    int32_t kind;
+    std::string userid;
+    std::string secret;
+};
+
+void PrintTo(const RecordCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
+class CredentialRecordContent : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(CredentialRecordContent, HoldsExactCopiesAndClearsTheHostsOutputs) {
+    const RecordCase &c = GetParam();
+    Result r = call(c.call);
+    ASSERT_EQ(r.code, PLUGIN_OK);
+    EXPECT_EQ(r.text, nullptr);
+    EXPECT_EQ(r.length, 0);
+    EXPECT_EQ(r.initInfo, nullptr);
+    ASSERT_NE(r.handle, kUntouchedHandle);
+    ASSERT_NE(r.handle, nullptr);
+
+    const CredentialRecord &record = *r.handle;
+    EXPECT_EQ(record.kind, c.kind);
+    ASSERT_EQ(record.useridLen, static_cast<int32_t>(c.userid.size()));
+    EXPECT_EQ(std::string(record.userid, c.userid.size()), c.userid);
+    ASSERT_EQ(record.secretLen, static_cast<int32_t>(c.secret.size()));
+    if (!c.secret.empty()) {
+        EXPECT_EQ(std::string(record.secret, c.secret.size()), c.secret);
+        // A private copy, not the host's buffer.
+        EXPECT_NE(record.secret, c.call.secret);
+    }
+    EXPECT_NE(record.userid, c.call.userid);
+    release(&r.handle);
+    EXPECT_EQ(r.handle, nullptr);
+}
+
+const std::string kZero(1, '\0');
+const HostBytes kUserWithZero(std::string("ab\0cd", 5));
+const HostBytes kFiveBytes("12345");
+const HostBytes kKey("key-bytes");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CredentialRecordContent,
+    ::testing::Values(
+        RecordCase{"Plain",
+                   {UP, kUser.data(), kUser.length(), kPassword.data(), kPassword.length()},
+                   CRED_KIND_USERID_PASSWORD,
+                   "alice",
+                   "s3cret"},
+        RecordCase{"BothAtTheLimit",
+                   {UP, kUser1064.data(), 1064, kPassword1064.data(), 1064},
+                   CRED_KIND_USERID_PASSWORD,
+                   kUser1064.str(),
+                   kPassword1064.str()},
+        RecordCase{"FurtherItemZeroOrNegativeIsIgnored",
+                   {UP, kUser.data(), kUser.length(), kPassword.data(), kPassword.length(), -1},
+                   CRED_KIND_USERID_PASSWORD,
+                   "alice",
+                   "s3cret"},
+        RecordCase{"EmptyUseridBecomesOneZeroByte",
+                   {UP, kUser.data(), 0, kPassword.data(), kPassword.length()},
+                   CRED_KIND_USERID_PASSWORD,
+                   kZero,
+                   "s3cret"},
+        RecordCase{"MissingUseridWithLengthBecomesOneZeroByte",
+                   {UP, nullptr, 5, kPassword.data(), kPassword.length()},
+                   CRED_KIND_USERID_PASSWORD,
+                   kZero,
+                   "s3cret"},
+        RecordCase{"MissingUseridWithNegativeLengthBecomesOneZeroByte",
+                   {UP, nullptr, -4, kPassword.data(), kPassword.length()},
+                   CRED_KIND_USERID_PASSWORD,
+                   kZero,
+                   "s3cret"},
+        RecordCase{"MissingPasswordBecomesOneZeroByte",
+                   {UP, kUser.data(), kUser.length(), nullptr, 0},
+                   CRED_KIND_USERID_PASSWORD,
+                   "alice",
+                   kZero},
+        RecordCase{"EmptyPasswordBecomesOneZeroByte",
+                   {UP, kUser.data(), kUser.length(), kFiveBytes.data(), 0},
+                   CRED_KIND_USERID_PASSWORD,
+                   "alice",
+                   kZero},
+        RecordCase{"ZeroBytesInsideAreCopied",
+                   {UP, kUserWithZero.data(), 5, kPassword.data(), kPassword.length()},
+                   CRED_KIND_USERID_PASSWORD,
+                   std::string("ab\0cd", 5),
+                   "s3cret"},
+        RecordCase{"OnlyTheGivenLengthIsCopied",
+                   {UP, kFiveBytes.data(), 3, kPassword.data(), 2},
+                   CRED_KIND_USERID_PASSWORD,
+                   "123",
+                   "s3"},
+        RecordCase{"AccessToken",
+                   {AT, nullptr, 0, kKey.data(), kKey.length()},
+                   CRED_KIND_ACCESS_TOKEN,
+                   kZero,
+                   "key-bytes"},
+        RecordCase{"AccessTokenAtTheLimit",
+                   {AT, nullptr, 0, kToken8192.data(), 8192},
+                   CRED_KIND_ACCESS_TOKEN,
+                   kZero,
+                   kToken8192.str()},
+        RecordCase{"EmptyAccessToken",
+                   {AT, nullptr, 0, kKey.data(), 0},
+                   CRED_KIND_ACCESS_TOKEN,
+                   kZero,
+                   ""},
+        RecordCase{"MissingEmptyAccessToken",
+                   {AT, nullptr, 0, nullptr, 0},
+                   CRED_KIND_ACCESS_TOKEN,
+                   kZero,
+                   ""},
+        RecordCase{"ApiKey",
+                   {AK, nullptr, 0, kKey.data(), kKey.length()},
+                   CRED_KIND_API_KEY,
+                   kZero,
+                   "key-bytes"},
+        RecordCase{"ApiKeyAtTheLimit",
+                   {AK, nullptr, 0, kToken8192.data(), 8192},
+                   CRED_KIND_API_KEY,
+                   kZero,
+                   kToken8192.str()}),
+    testing_support::CaseName());
+
+TEST(Credentials, EqualInputsGiveEqualButIndependentRecords) {
+    Call c{UP, kUser.data(), kUser.length(), kPassword.data(), kPassword.length()};
+    Result a = call(c);
+    Result b = call(c);
+    ASSERT_EQ(a.code, PLUGIN_OK);
+    ASSERT_EQ(b.code, PLUGIN_OK);
+    EXPECT_NE(a.handle, b.handle);
+    release(&a.handle);
+    // The other handle is unaffected by the first release.
+    EXPECT_EQ(std::string(b.handle->secret, 6), "s3cret");
+    release(&b.handle);
+}
+
+TEST(Credentials, NullInitInfoPointerIsAcceptedOnEveryPath) {
+    const char *text = nullptr;
+    int32_t length = 0;
+    gss_cred_id_t handle = GSS_C_NO_CREDENTIAL;
+    EXPECT_EQ(ops().GenerateInitialCredential("u", 1, nullptr, 0, 0, "p", 1, nullptr, 1, nullptr,
+                                              nullptr, &handle, nullptr, &text, &length),
+              PLUGIN_ERR_UNSUPPORTED);
+    EXPECT_EQ(ops().GenerateInitialCredential("u", 1, nullptr, 0, 0, "p", 1, nullptr, 0, nullptr,
+                                              nullptr, &handle, nullptr, &text, &length),
+              PLUGIN_OK);
+    release(&handle);
+    EXPECT_EQ(ops().GenerateInitialCredAccessToken("t", 1, nullptr, 0, nullptr, 0, 0, &handle,
+                                                   nullptr, &text, &length),
+              PLUGIN_OK);
+    release(&handle);
+    EXPECT_EQ(ops().GenerateInitialCredApiKey("k", 9000, nullptr, 0, nullptr, 0, 0, &handle,
+                                              nullptr, &text, &length),
+              PLUGIN_ERR_PASSWORD);
+}
+
+TEST(ReleaseCred, AnswersEachFormOfHandleVariable) {
+    OM_uint32 minor = 0x77;
+    EXPECT_EQ(ops().gss_release_cred(&minor, nullptr), GSS_S_NO_CRED);
+
+    gss_cred_id_t handle = GSS_C_NO_CREDENTIAL;
+    EXPECT_EQ(ops().gss_release_cred(&minor, &handle), GSS_S_COMPLETE);
+    EXPECT_EQ(handle, GSS_C_NO_CREDENTIAL);
+
+    Result r = call(Call{AT, nullptr, 0, kKey.data(), 0});
+    ASSERT_EQ(r.code, PLUGIN_OK);
+    EXPECT_EQ(ops().gss_release_cred(&minor, &r.handle), GSS_S_COMPLETE);
+    EXPECT_EQ(r.handle, GSS_C_NO_CREDENTIAL);
+    EXPECT_EQ(ops().gss_release_cred(&minor, &r.handle), GSS_S_COMPLETE);
+    EXPECT_EQ(minor, 0x77u);
+}
+
+}  // namespace

@@ -60,9 +60,12 @@ void pairedConnections(benchmark::State &state, const ConnectionInput *input) {
     runPaired(state, sides, kHandshakesPerBlock);
 }
 
-void pluginConnections(benchmark::State &state, const ConnectionInput *input) {
+// Each thread works on bytes of its own, as each connection of a host does: bytes shared with
+// a thread that allocates beside them would cost false sharing, not the plug-in.
+void pluginConnections(benchmark::State &state, const ConnectionInput *shared) {
+    const ConnectionInput input = *shared;
     for (auto _ : state) {
-        if (!hostHandshake(plugin(), *input)) {
+        if (!hostHandshake(plugin(), input)) {
             state.SkipWithError("the plug-in refused a step of the handshake");
             break;
         }
@@ -70,9 +73,10 @@ void pluginConnections(benchmark::State &state, const ConnectionInput *input) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void floorConnections(benchmark::State &state, const ConnectionInput *input) {
+void floorConnections(benchmark::State &state, const ConnectionInput *shared) {
+    const ConnectionInput input = *shared;
     for (auto _ : state) {
-        floorHandshake(*input);
+        floorHandshake(input);
     }
     state.SetItemsProcessed(state.iterations());
 }

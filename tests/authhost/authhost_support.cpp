@@ -1,0 +1,107 @@
+// authhost_support.cpp - the shared helpers.
+#include "authhost_support.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace authhost_test {
+
+Result runAuthhost(const std::vector<std::string> &args, const std::string &input) {
+    return process_runner::run(authhostPath(), args, input);
+}
+
+std::string authhostPath() {
+    return AUTHHOST_PATH;
+}
+
+std::string pluginPath() {
+    return QELVUX_PLUGIN_PATH;
+}
+
+std::string fakePluginPath(const std::string &name) {
+    return std::string(AUTHHOST_FAKE_PLUGIN_DIR) + "/authhost_fake_" + name +
+           AUTHHOST_MODULE_SUFFIX;
+}
+
+std::string scratchPath(const std::string &name) {
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string stem = std::string(test->test_suite_name()) + "_" + test->name();
+    for (char &c : stem) {
+        if (!isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    std::string path = testing::TempDir() + "authhost_" + stem + "_" + name;
+    remove(path.c_str());
+    return path;
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool fileExists(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return in.good();
+}
+
+void writeFile(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+int fileMode(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+}
+
+std::string tokenHeader(uint32_t version, uint32_t kind, uint32_t secretLength,
+                        uint32_t useridLength) {
+    std::string header;
+    for (uint32_t word : {version, kind, secretLength, useridLength}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            header.push_back(static_cast<char>((word >> shift) & 0xff));
+        }
+    }
+    return header;
+}
+
+std::string tokenBytes(uint32_t kind, const std::string &secret, const std::string &userid) {
+    return tokenHeader(1, kind, static_cast<uint32_t>(secret.size()),
+                       static_cast<uint32_t>(userid.size())) +
+           secret + userid + std::string(3, '\0');
+}
+
+std::string toHex(const std::string &bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (char byte : bytes) {
+        unsigned char c = static_cast<unsigned char>(byte);
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 0xf]);
+    }
+    return hex;
+}
+
+json_reader::Value parseJson(const std::string &text) {
+    json_reader::Value value;
+    std::string error;
+    EXPECT_TRUE(json_reader::parse(text, &value, &error)) << error << "\n" << text;
+    return value;
+}
+
+std::string describe(const Result &result) {
+    return "exit " + std::to_string(result.exitCode) +
+           (result.failure.empty() ? "" : " (" + result.failure + ")") + "\n--- stdout\n" +
+           result.out + "--- stderr\n" + result.err;
+}
+
+}  // namespace authhost_test

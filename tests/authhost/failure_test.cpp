@@ -1,0 +1,309 @@
+// failure_test.cpp - what goes wrong, with its message and exit status: the plug-in cannot be
+// loaded (3), the plug-in refuses a step (1), a credential or --out file fails (4).
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "authhost_support.h"
+#include "case_name.h"
+#include "plugin_loader.h"
+
+namespace {
+
+using authhost_test::describe;
+using authhost_test::fakePluginPath;
+using authhost_test::parseJson;
+using authhost_test::runAuthhost;
+using authhost_test::scratchPath;
+
+// What the loader itself says about path, so authhost is held to passing it on unchanged.
+std::string loaderMessage(const std::string &path) {
+    qelvux::host::Plugin plugin;
+    std::string error;
+    if (qelvux::host::loadPlugin(path, nullptr, &plugin, &error)) {
+        qelvux::host::unloadPlugin(&plugin);
+        return std::string();
+    }
+    return error;
+}
+
+struct LoadCase {
+    const char *name;
+    std::string library;   // "{missing}" and "{text}" stand for scratch files
+    const char *expected;  // when the loader accepts the library, authhost's own message
+};
+
+const LoadCase kLoadCases[] = {
+    {"MissingFile", "{missing}", nullptr},
+    {"NotALibrary", "{text}", nullptr},
+    {"NoEntryPoint", "no_entry", nullptr},
+    {"EntryPointRefusesVersionTwo", "refusing", nullptr},
+    {"EmptyTableSlot", "empty_table",
+     "cannot use the plug-in: it left the table's slot for QueryDefaultLogin empty"},
+};
+
+class LoadFailures : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
+    const LoadCase &c = GetParam();
+    std::string path;
+    if (c.library == "{missing}") {
+        path = scratchPath("absent_QELVUXAUTH64.so");
+    } else if (c.library == "{text}") {
+        path = scratchPath("text.so");
+        authhost_test::writeFile(path, "this is not a shared library\n");
+    } else {
+        path = fakePluginPath(c.library);
+        ASSERT_TRUE(authhost_test::fileExists(path)) << path;
+    }
+    std::string message = c.expected != nullptr ? std::string(c.expected)
+                                                : "cannot load the plug-in: " + loaderMessage(path);
+    ASSERT_NE(message, "cannot load the plug-in: ");
+    if (c.library == "no_entry") {
+        EXPECT_NE(message.find("no entry point kvrsecClientAuthPluginInit"), std::string::npos);
+    }
+
+    authhost_test::Result result = runAuthhost({"--plugin", path});
+    EXPECT_EQ(result.exitCode, 3) << describe(result);
+    EXPECT_EQ(result.err, "authhost: " + message + "\n") << describe(result);
+    EXPECT_NE(result.out.find("result      " + message + " (exit 3)"), std::string::npos)
+        << describe(result);
+    EXPECT_EQ(result.out.find("GenerateInitialCredential"), std::string::npos)
+        << "nothing runs without a usable plug-in";
+
+    json_reader::Value json = parseJson(runAuthhost({"--plugin", path, "--json"}).out);
+    EXPECT_EQ(json["result"].string, "load-failure");
+    EXPECT_EQ(json["message"].string, message);
+    EXPECT_EQ(json["exitCode"].integer(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, LoadFailures, testing::ValuesIn(kLoadCases),
+                         testing_support::CaseName());
+
+struct RefusalCase {
+    const char *name;
+    std::vector<std::string> args;  // "{file}" stands for a file holding fileContent
+    std::string fileContent;
+    std::string input;
+    const char *operation;
+    const char *status;     // codeName or majorName
+    const char *errorText;  // null: none
+    const char *logLine;    // null: none
+};
+
+const char kBadNameLine[] =
+    "QELVUXauth::kvrvux_gss_init_sec_context error: kvrvux_gss_init_sec_context: Principle name "
+    "mismatch";
+
+const RefusalCase kRefusalCases[] = {
+    {"UserIdTooLong",
+     {"--user", std::string(1065, 'u')},
+     "",
+     "pw\n",
+     "GenerateInitialCredential",
+     "PLUGIN_ERR_USERID",
+     "GenerateInitialCredential: userid too long",
+     nullptr},
+    {"PasswordTooLong",
+     {"--user", "alice"},
+     "",
+     std::string(1065, 'p'),
+     "GenerateInitialCredential",
+     "PLUGIN_ERR_PASSWORD",
+     "GenerateInitialCredential: password too long",
+     nullptr},
+    {"AccessTokenTooLong",
+     {"--access-token-file", "{file}"},
+     std::string(8193, 't'),
+     "",
+     "GenerateInitialCredAccessToken",
+     "PLUGIN_ERR_PASSWORD",
+     "GenerateInitialCredAccessToken: access token too long",
+     nullptr},
+    {"ApiKeyTooLong",
+     {"--api-key-file", "-"},
+     "",
+     std::string(8193, 'k'),
+     "GenerateInitialCredApiKey",
+     "PLUGIN_ERR_PASSWORD",
+     "GenerateInitialCredApiKey: access token too long",
+     nullptr},
+    {"EmptyTarget",
+     {"--target", ""},
+     "",
+     "",
+     "ProcessServerPrincipalName",
+     "PLUGIN_ERR_PRINCIPAL",
+     nullptr,
+     nullptr},
+    {"TargetInLowerCase",
+     {"--target", "qelvuxauth"},
+     "",
+     "",
+     "gss_init_sec_context",
+     "GSS_S_BAD_NAME",
+     nullptr,
+     kBadNameLine},
+    {"TargetPrefix",
+     {"--target", "QELVUX"},
+     "",
+     "",
+     "gss_init_sec_context",
+     "GSS_S_BAD_NAME",
+     nullptr,
+     kBadNameLine},
+    {"TargetWithOneMoreLetter",
+     {"--target", "QELVUXauthX", "--mutual"},
+     "",
+     "",
+     "gss_init_sec_context",
+     "GSS_S_BAD_NAME",
+     nullptr,
+     kBadNameLine},
+};
+
+class Refusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
+    const RefusalCase &c = GetParam();
+    std::string file = scratchPath("credential");
+    authhost_test::writeFile(file, c.fileContent);
+    std::vector<std::string> args;
+    for (const std::string &arg : c.args) {
+        args.push_back(arg == "{file}" ? file : arg);
+    }
+    authhost_test::Result result = runAuthhost(args, c.input);
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_EQ(
+        result.err.rfind(std::string("authhost: ") + c.operation + " refused: " + c.status, 0), 0u)
+        << describe(result);
+    EXPECT_NE(result.out.find(std::string(c.operation) + " "), std::string::npos);
+    EXPECT_NE(result.out.find("  FAILED\n"), std::string::npos) << describe(result);
+    if (c.errorText != nullptr) {
+        EXPECT_NE(result.out.find(std::string("error text: \"") + c.errorText + "\", length " +
+                                  std::to_string(strlen(c.errorText))),
+                  std::string::npos)
+            << describe(result);
+    }
+
+    args.push_back("--json");
+    json_reader::Value json = parseJson(runAuthhost(args, c.input).out);
+    EXPECT_EQ(json["result"].string, "refused");
+    EXPECT_EQ(json["exitCode"].integer(), 1);
+    const std::vector<json_reader::Value> &steps = json["steps"].array;
+    ASSERT_GE(steps.size(), 2u);
+    const json_reader::Value *failed = nullptr;
+    for (const json_reader::Value &step : steps) {
+        if (!step["ok"].boolean) {
+            ASSERT_EQ(failed, nullptr) << "one step fails";
+            failed = &step;
+        }
+    }
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ((*failed)["operation"].string, c.operation);
+    const json_reader::Value &status =
+        failed->has("codeName") ? (*failed)["codeName"] : (*failed)["majorName"];
+    EXPECT_EQ(status.string, c.status);
+    if (failed->has("codeName")) {
+        EXPECT_EQ((*failed)["errorText"].isNull(), c.errorText == nullptr);
+        if (c.errorText != nullptr) {
+            EXPECT_EQ((*failed)["errorText"].string, c.errorText);
+        }
+    } else {
+        EXPECT_EQ((*failed)["majorText"].string, "QELVUXauth plugin encounted an error")
+            << "gss_display_status describes the major status";
+        EXPECT_TRUE((*failed)["minor"].isNull()) << "a refused name sets no minor status";
+    }
+    const std::vector<json_reader::Value> &log = (*failed)["log"].array;
+    if (c.logLine != nullptr) {
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0]["level"].integer(), 2);
+        EXPECT_EQ(log[0]["text"].string, c.logLine);
+        EXPECT_EQ(log[0]["length"].integer(), static_cast<long long>(strlen(c.logLine)));
+    } else {
+        EXPECT_TRUE(log.empty());
+    }
+    // Whatever the refusal, the handles made before it go back and the plug-in is terminated.
+    bool madeCredential = (*failed)["operation"].string != steps[1]["operation"].string;
+    bool releasedCredential = false;
+    for (const json_reader::Value &step : steps) {
+        releasedCredential |= step["operation"].string == "gss_release_cred";
+    }
+    EXPECT_EQ(releasedCredential, madeCredential);
+    EXPECT_EQ(steps.back()["operation"].string, "TerminatePlugin");
+    EXPECT_TRUE(json["token"].isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Refusals, testing::ValuesIn(kRefusalCases),
+                         testing_support::CaseName());
+
+struct InputCase {
+    const char *name;
+    std::vector<std::string> args;  // "{missing}" stands for a file that does not exist
+    std::string input;
+    const char *message;  // the start of the message after "authhost: "
+};
+
+const InputCase kInputCases[] = {
+    {"MissingAccessTokenFile",
+     {"--access-token-file", "{missing}"},
+     "",
+     "cannot read the access token: {missing}: No such file or directory"},
+    {"MissingApiKeyFile",
+     {"--api-key-file", "{missing}"},
+     "",
+     "cannot read the API key: {missing}: No such file or directory"},
+    {"CredentialFileIsAFolder", {"--api-key-file", "{folder}"}, "", "cannot read the API key: "},
+    {"InputBeyondOneMebibyte",
+     {"--access-token-file", "-"},
+     std::string(1024 * 1024 + 1, 'a'),
+     "cannot read the access token: standard input: longer than 1 MiB"},
+    {"PasswordBeyondOneMebibyte",
+     {"--user", "alice"},
+     std::string(1024 * 1024 + 1, 'a'),
+     "cannot read the password: standard input: longer than 1 MiB"},
+    {"OutIntoAMissingFolder",
+     {"--out", "{missing}/token.bin"},
+     "",
+     "cannot write the token to --out: {missing}/token.bin: No such file or directory"},
+};
+
+class InputErrors : public testing::TestWithParam<InputCase> {};
+
+std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+TEST_P(InputErrors, ExitFourWithTheFileAndTheReason) {
+    const InputCase &c = GetParam();
+    std::string missing = scratchPath("missing");
+    std::string folder = testing::TempDir();
+    std::vector<std::string> args;
+    for (const std::string &arg : c.args) {
+        args.push_back(replaceAll(replaceAll(arg, "{missing}", missing), "{folder}", folder));
+    }
+    std::string message = replaceAll(c.message, "{missing}", missing);
+    authhost_test::Result result = runAuthhost(args, c.input);
+    EXPECT_EQ(result.exitCode, 4) << describe(result);
+    EXPECT_EQ(result.err.rfind("authhost: " + message, 0), 0u) << describe(result);
+    args.push_back("--json");
+    json_reader::Value json = parseJson(runAuthhost(args, c.input).out);
+    EXPECT_EQ(json["result"].string, "input-error");
+    EXPECT_EQ(json["message"].string.rfind(message, 0), 0u) << json["message"].string;
+    EXPECT_EQ(json["exitCode"].integer(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, InputErrors, testing::ValuesIn(kInputCases),
+                         testing_support::CaseName());
+
+TEST(InputErrors, AnUnreadableCredentialLoadsNothing) {
+    authhost_test::Result result =
+        runAuthhost({"--access-token-file", scratchPath("missing"), "--json"});
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(parseJson(result.out)["steps"].array.empty()) << describe(result);
+}
+
+}  // namespace

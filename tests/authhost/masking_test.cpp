@@ -1,0 +1,152 @@
+// masking_test.cpp - the secret never reaches the output, as text or hex, human or JSON, in a
+// run or in decode, unless --reveal-secret asks for it; then it is shown whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "authhost_support.h"
+#include "case_name.h"
+
+namespace {
+
+using authhost_test::describe;
+using authhost_test::runAuthhost;
+using authhost_test::scratchPath;
+using authhost_test::toHex;
+
+// Characters that nothing else in the output contains.
+const char kSecret[] = "Qz7#kV9!wX2@mJ4%";
+
+std::string spacedHex(const std::string &bytes) {
+    std::string hex;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        hex += (i > 0 ? " " : "") + toHex(bytes.substr(i, 1));
+    }
+    return hex;
+}
+
+// The first leak of any window consecutive secret bytes, raw, as hex or as spaced hex; empty
+// when there is none.
+std::string findLeak(const std::string &output, const std::string &secret, size_t window) {
+    for (size_t i = 0; i + window <= secret.size(); ++i) {
+        std::string piece = secret.substr(i, window);
+        for (const std::string &form : {piece, toHex(piece), spacedHex(piece)}) {
+            if (output.find(form) != std::string::npos) {
+                return form;
+            }
+        }
+    }
+    return std::string();
+}
+
+struct MaskCase {
+    const char *name;
+    std::vector<std::string> args;  // "{file}" holds the secret, "{token}" a token made of it
+    bool secretOnStandardInput;
+    std::string secret;
+    bool showsToken;  // false when a refusal comes before the token
+    size_t window;    // the shortest piece that must not leak
+};
+
+const MaskCase kMaskCases[] = {
+    {"Password", {"--user", "alice"}, true, kSecret, true, 4},
+    {"AccessTokenFile", {"--access-token-file", "{file}"}, false, kSecret, true, 4},
+    {"ApiKeyOnStandardInput", {"--api-key-file", "-"}, true, kSecret, true, 4},
+    {"DemoPassword", {}, false, "not-a-real-password", true, 19},  // its pieces are words
+    {"PasswordWithMutualAndOut",
+     {"--user", "alice", "--mutual", "--out", "{out}"},
+     true,
+     kSecret,
+     true,
+     4},
+    {"PasswordRefusedByTheTarget",
+     {"--user", "alice", "--target", "nope"},
+     true,
+     kSecret,
+     false,
+     4},
+    {"PasswordTooLong",
+     {"--user", "alice"},
+     true,
+     std::string(kSecret) + std::string(1064, 'x'),
+     false,
+     4},
+    {"DecodedToken", {"decode", "{token}"}, false, kSecret, true, 4},
+    {"DecodedMalformedToken", {"decode", "{broken}"}, false, kSecret, true, 4},
+};
+
+struct Mode {
+    bool json;
+    bool reveal;
+};
+
+class Masking : public testing::TestWithParam<MaskCase> {};
+
+TEST_P(Masking, TheSecretAppearsOnlyWhenRevealed) {
+    const MaskCase &c = GetParam();
+    std::string file = scratchPath("secret");
+    std::string token = scratchPath("token.bin");
+    std::string broken = scratchPath("broken.bin");
+    std::string out = scratchPath("out.bin");
+    authhost_test::writeFile(file, c.secret);
+    authhost_test::writeFile(token, authhost_test::tokenBytes(2, c.secret, std::string(1, '\0')));
+    authhost_test::writeFile(broken, authhost_test::tokenBytes(0, c.secret, "bob") + "x");
+    std::vector<std::string> base;
+    for (const std::string &arg : c.args) {
+        base.push_back(arg == "{file}"     ? file
+                       : arg == "{token}"  ? token
+                       : arg == "{broken}" ? broken
+                       : arg == "{out}"    ? out
+                                           : arg);
+    }
+    std::string input = c.secretOnStandardInput ? c.secret + "\n" : "";
+    for (Mode mode : {Mode{false, false}, Mode{true, false}, Mode{false, true}, Mode{true, true}}) {
+        std::vector<std::string> args = base;
+        if (mode.json) {
+            args.push_back("--json");
+        }
+        if (mode.reveal) {
+            args.push_back("--reveal-secret");
+        }
+        authhost_test::Result result = runAuthhost(args, input);
+        ASSERT_NE(result.exitCode, -1) << describe(result);
+        SCOPED_TRACE(std::string(mode.json ? "json" : "text") + (mode.reveal ? ", revealed" : ""));
+        EXPECT_EQ(findLeak(result.err, c.secret, c.window), "") << describe(result);
+        if (!mode.reveal || !c.showsToken) {
+            EXPECT_EQ(findLeak(result.out, c.secret, c.window), "") << describe(result);
+            EXPECT_EQ(result.out.find("**") != std::string::npos, c.showsToken)
+                << "masked, not left out\n"
+                << describe(result);
+        } else if (mode.json) {
+            EXPECT_NE(result.out.find(toHex(c.secret)), std::string::npos) << describe(result);
+        } else {
+            EXPECT_NE(result.out.find(c.secret), std::string::npos) << describe(result);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, Masking, testing::ValuesIn(kMaskCases),
+                         testing_support::CaseName());
+
+TEST(Masking, HidesExactlyTheSecretBytes) {
+    const std::string secret = "Qz7#kV9!wX2@";
+    authhost_test::Result text = runAuthhost({"--user", "alice"}, secret + "\n");
+    ASSERT_EQ(text.exitCode, 0) << describe(text);
+    EXPECT_EQ(static_cast<size_t>(std::count(text.out.begin(), text.out.end(), '*')),
+              3 * secret.size())
+        << "** in the hex and * in the text column for each secret byte\n"
+        << text.out;
+    EXPECT_NE(text.out.find("|************alic|"), std::string::npos)
+        << "the user ID and the header stay readable\n"
+        << text.out;
+
+    json_reader::Value json =
+        authhost_test::parseJson(runAuthhost({"--user", "alice", "--json"}, secret + "\n").out);
+    std::string expected = toHex(authhost_test::tokenHeader(1, 0, 12, 5)) +
+                           std::string(2 * secret.size(), '*') + toHex("alice") + "000000";
+    EXPECT_EQ(json["token"]["hex"].string, expected);
+    EXPECT_TRUE(json["token"]["secretMasked"].boolean);
+    EXPECT_TRUE(json["token"]["secretHex"].isNull());
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// process_runner.h - runs a program as a child process and collects what it printed and how it
+// ended. The one place the authhost tests touch the process API; one file per platform.
+#ifndef AUTHHOST_TESTS_PROCESS_RUNNER_H
+#define AUTHHOST_TESTS_PROCESS_RUNNER_H
+
+#include <string>
+#include <vector>
+
+namespace process_runner {
+
+struct Result {
+    // The exit status; -1 when the child did not exit normally (a signal, a crash, the guard).
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::string failure;  // why exitCode is -1: "killed by signal 11", "still running after 60 s"
+};
+
+// Runs program with args, standard input fed from input and then closed.
+Result run(const std::string &program, const std::vector<std::string> &args,
+           const std::string &input);
+
+// Whether runOnTerminal works on this platform.
+bool hasTerminal();
+
+// Runs program on a new pseudo-terminal (standard input, output and error all on it), types
+// typed followed by Enter once the terminal shows prompt, and collects everything the terminal
+// showed in out.
+Result runOnTerminal(const std::string &program, const std::vector<std::string> &args,
+                     const std::string &prompt, const std::string &typed);
+
+}  // namespace process_runner
+
+#endif  // AUTHHOST_TESTS_PROCESS_RUNNER_H

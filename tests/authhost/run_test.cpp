@@ -1,0 +1,340 @@
+// run_test.cpp - successful connections: each credential source gives the documented token in
+// the --out file, the steps come in the host's order, --target, --mutual, --plugin and the demo.
+#include <gtest/gtest.h>
+
+#include "authhost_support.h"
+#include "case_name.h"
+
+namespace {
+
+using authhost_test::describe;
+using authhost_test::parseJson;
+using authhost_test::readFile;
+using authhost_test::runAuthhost;
+using authhost_test::scratchPath;
+using authhost_test::tokenBytes;
+
+const std::string kZero(1, '\0');
+
+struct CredentialCase {
+    const char *name;
+    std::vector<std::string> args;  // "{file}" stands for the credential file
+    std::string fileContent;
+    std::string input;
+    const char *operation;
+    uint32_t kind;
+    std::string secret;  // as it reaches the token
+    std::string userid;
+};
+
+const CredentialCase kCredentialCases[] = {
+    {"PasswordWithLineEnd",
+     {"--user", "ab"},
+     "",
+     "xyz\n",
+     "GenerateInitialCredential",
+     0,
+     "xyz",
+     "ab"},
+    {"PasswordWithoutLineEnd",
+     {"--user", "ab"},
+     "",
+     "xyz",
+     "GenerateInitialCredential",
+     0,
+     "xyz",
+     "ab"},
+    {"PasswordWithCrLf",
+     {"--user", "ab"},
+     "",
+     "xyz\r\n",
+     "GenerateInitialCredential",
+     0,
+     "xyz",
+     "ab"},
+    {"OnlyOneLineEndIsDropped",
+     {"--user", "ab"},
+     "",
+     "x\ny\n\n",
+     "GenerateInitialCredential",
+     0,
+     "x\ny\n",
+     "ab"},
+    {"EmptyPasswordBecomesOneZeroByte",
+     {"--user", "ab"},
+     "",
+     "\n",
+     "GenerateInitialCredential",
+     0,
+     kZero,
+     "ab"},
+    {"EmptyUserBecomesOneZeroByte",
+     {"--user", ""},
+     "",
+     "pw\n",
+     "GenerateInitialCredential",
+     0,
+     "pw",
+     kZero},
+    {"LongestUserAndPassword",
+     {"--user", std::string(1064, 'u')},
+     "",
+     std::string(1064, 'p'),
+     "GenerateInitialCredential",
+     0,
+     std::string(1064, 'p'),
+     std::string(1064, 'u')},
+    {"InlineUserValue", {"--user=ab"}, "", "xyz", "GenerateInitialCredential", 0, "xyz", "ab"},
+    {"AccessTokenFile",
+     {"--access-token-file", "{file}"},
+     "tok-123\n",
+     "",
+     "GenerateInitialCredAccessToken",
+     2,
+     "tok-123",
+     kZero},
+    {"AccessTokenOnStandardInput",
+     {"--access-token-file", "-"},
+     "",
+     "tok-456\n",
+     "GenerateInitialCredAccessToken",
+     2,
+     "tok-456",
+     kZero},
+    {"EmptyAccessToken",
+     {"--access-token-file", "{file}"},
+     "",
+     "",
+     "GenerateInitialCredAccessToken",
+     2,
+     "",
+     kZero},
+    {"ApiKeyFile",
+     {"--api-key-file", "{file}"},
+     "key-789",
+     "",
+     "GenerateInitialCredApiKey",
+     1,
+     "key-789",
+     kZero},
+    {"ApiKeyOnStandardInput",
+     {"--api-key-file", "-"},
+     "",
+     "key-0\r\n",
+     "GenerateInitialCredApiKey",
+     1,
+     "key-0",
+     kZero},
+    {"LongestApiKey",
+     {"--api-key-file", "{file}"},
+     std::string(8192, 'k'),
+     "",
+     "GenerateInitialCredApiKey",
+     1,
+     std::string(8192, 'k'),
+     kZero},
+    {"BinaryAccessToken",
+     {"--access-token-file", "{file}"},
+     std::string("a\0b\xff", 4),
+     "",
+     "GenerateInitialCredAccessToken",
+     2,
+     std::string("a\0b\xff", 4),
+     kZero},
+};
+
+class Credentials : public testing::TestWithParam<CredentialCase> {};
+
+TEST_P(Credentials, GiveTheDocumentedTokenInTheOutFile) {
+    const CredentialCase &c = GetParam();
+    std::string file = scratchPath("credential");
+    std::string out = scratchPath("token.bin");
+    authhost_test::writeFile(file, c.fileContent);
+    std::vector<std::string> args;
+    for (const std::string &arg : c.args) {
+        args.push_back(arg == "{file}" ? file : arg);
+    }
+    args.insert(args.end(), {"--out", out});
+    authhost_test::Result result = runAuthhost(args, c.input);
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(readFile(out), tokenBytes(c.kind, c.secret, c.userid));
+    EXPECT_NE(result.out.find(std::string(" 2 ") + c.operation), std::string::npos)
+        << describe(result);
+    EXPECT_NE(result.out.find("out         " + out + ": the raw token, " +
+                              std::to_string(19 + c.secret.size() + c.userid.size()) + " bytes"),
+              std::string::npos)
+        << describe(result);
+    EXPECT_NE(result.out.find("\nresult      the context is established"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+
+    args.push_back("--json");
+    json_reader::Value json = parseJson(runAuthhost(args, c.input).out);
+    const json_reader::Value &token = json["token"];
+    EXPECT_EQ(token["kind"].integer(), c.kind);
+    EXPECT_EQ(token["secretLength"].integer(), static_cast<long long>(c.secret.size()));
+    EXPECT_EQ(token["useridLength"].integer(), static_cast<long long>(c.userid.size()));
+    EXPECT_EQ(token["useridHex"].string, authhost_test::toHex(c.userid));
+    EXPECT_EQ(json["credential"]["secretLength"].integer(),
+              static_cast<long long>(c.kind == 0 && c.secret == kZero ? 0 : c.secret.size()))
+        << "the secret as authhost read it, before the plug-in's stand-in for empty";
+    EXPECT_TRUE(json["out"]["written"].boolean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Credentials, testing::ValuesIn(kCredentialCases),
+                         testing_support::CaseName());
+
+struct ExchangeCase {
+    const char *name;
+    std::vector<std::string> args;
+    std::vector<std::string> steps;  // "operation status"
+};
+
+const ExchangeCase kExchangeCases[] = {
+    {"OneCall",
+     {},
+     {"kvrsecClientAuthPluginInit PLUGIN_OK", "GenerateInitialCredential PLUGIN_OK",
+      "gss_init_sec_context GSS_S_COMPLETE", "gss_release_buffer GSS_S_COMPLETE",
+      "gss_delete_sec_context GSS_S_COMPLETE", "gss_release_cred GSS_S_COMPLETE",
+      "TerminatePlugin PLUGIN_OK"}},
+    {"Mutual",
+     {"--mutual"},
+     {"kvrsecClientAuthPluginInit PLUGIN_OK", "GenerateInitialCredential PLUGIN_OK",
+      "gss_init_sec_context GSS_S_CONTINUE_NEEDED", "gss_init_sec_context GSS_S_COMPLETE",
+      "gss_release_buffer GSS_S_COMPLETE", "gss_delete_sec_context GSS_S_COMPLETE",
+      "gss_release_cred GSS_S_COMPLETE", "TerminatePlugin PLUGIN_OK"}},
+    {"Target",
+     {"--target", "QELVUXauth"},
+     {"kvrsecClientAuthPluginInit PLUGIN_OK", "GenerateInitialCredential PLUGIN_OK",
+      "ProcessServerPrincipalName PLUGIN_OK", "gss_init_sec_context GSS_S_COMPLETE",
+      "gss_release_buffer GSS_S_COMPLETE", "gss_delete_sec_context GSS_S_COMPLETE",
+      "gss_release_name GSS_S_COMPLETE", "gss_release_cred GSS_S_COMPLETE",
+      "TerminatePlugin PLUGIN_OK"}},
+    {"MutualWithTarget",
+     {"--mutual", "--target=QELVUXauth"},
+     {"kvrsecClientAuthPluginInit PLUGIN_OK", "GenerateInitialCredential PLUGIN_OK",
+      "ProcessServerPrincipalName PLUGIN_OK", "gss_init_sec_context GSS_S_CONTINUE_NEEDED",
+      "gss_init_sec_context GSS_S_COMPLETE", "gss_release_buffer GSS_S_COMPLETE",
+      "gss_delete_sec_context GSS_S_COMPLETE", "gss_release_name GSS_S_COMPLETE",
+      "gss_release_cred GSS_S_COMPLETE", "TerminatePlugin PLUGIN_OK"}},
+};
+
+std::vector<std::string> stepSummary(const json_reader::Value &json) {
+    std::vector<std::string> steps;
+    for (const json_reader::Value &step : json["steps"].array) {
+        const json_reader::Value &status =
+            step.has("codeName") ? step["codeName"] : step["majorName"];
+        steps.push_back(step["operation"].string + " " + status.string);
+    }
+    return steps;
+}
+
+class Exchanges : public testing::TestWithParam<ExchangeCase> {};
+
+TEST_P(Exchanges, RunTheStepsInTheHostsOrderAndReleaseEverything) {
+    const ExchangeCase &c = GetParam();
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    authhost_test::Result result = runAuthhost(args);
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    json_reader::Value json = parseJson(result.out);
+    EXPECT_EQ(stepSummary(json), c.steps);
+    bool mutual = json["mutual"].boolean;
+    for (const json_reader::Value &step : json["steps"].array) {
+        EXPECT_TRUE(step["ok"].boolean) << step["operation"].string;
+        EXPECT_TRUE(step["log"].array.empty()) << "a call that succeeds logs nothing";
+        if (step["operation"].string == "gss_init_sec_context" &&
+            step["call"].string.rfind("first call", 0) == 0) {
+            EXPECT_NE(step["call"].string.find(mutual ? "req_flags 0x2" : "req_flags 0x0"),
+                      std::string::npos)
+                << step["call"].string;
+        }
+    }
+    EXPECT_TRUE(json["token"]["wellFormed"].boolean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Exchanges, testing::ValuesIn(kExchangeCases),
+                         testing_support::CaseName());
+
+TEST(Demo, WithoutACredentialRunsTheSampleAndSaysSo) {
+    authhost_test::Result result = runAuthhost({});
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.out.rfind("demo: no credential given, so a sample one is used: user "
+                               "\"demo-user\" and a fake\n",
+                               0),
+              0u)
+        << describe(result);
+    EXPECT_NE(result.out.find("user ID   9 bytes at offset 35: \"demo-user\""), std::string::npos);
+
+    json_reader::Value json = parseJson(runAuthhost({"--json"}).out);
+    EXPECT_TRUE(json["demo"].boolean);
+    EXPECT_EQ(json["credential"]["user"].string, "demo-user");
+    EXPECT_EQ(json["token"]["secretLength"].integer(), 19) << "not-a-real-password";
+}
+
+TEST(Demo, IsNotRunWhenACredentialIsGiven) {
+    authhost_test::Result result = runAuthhost({"--user", "alice"}, "pw\n");
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.out.find("demo"), std::string::npos) << describe(result);
+    EXPECT_FALSE(parseJson(runAuthhost({"--user", "alice", "--json"}, "pw\n").out)["demo"].boolean);
+}
+
+TEST(Plugin, DefaultsToTheLibraryBesideTheProgram) {
+    json_reader::Value json = parseJson(runAuthhost({"--json"}).out);
+    EXPECT_EQ(json["plugin"].string, authhost_test::pluginPath());
+    EXPECT_EQ(json["result"].string, "success");
+}
+
+TEST(Plugin, LoadsTheLibraryThatPluginNames) {
+    std::string copy = scratchPath("renamed_plugin.so");
+    authhost_test::writeFile(copy, readFile(authhost_test::pluginPath()));
+    authhost_test::Result result = runAuthhost({"--plugin", copy});
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.out.find("plug-in     " + copy + "\n") != std::string::npos, true)
+        << describe(result);
+}
+
+TEST(Out, IsOnlyWrittenWhenATokenWasMade) {
+    std::string out = scratchPath("token.bin");
+    authhost_test::Result result = runAuthhost({"--target", "wrong", "--out", out});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_FALSE(authhost_test::fileExists(out));
+    EXPECT_NE(result.out.find("out         " + out + ": not written"), std::string::npos)
+        << describe(result);
+}
+
+TEST(Out, ReplacesAnExistingFileAndKeepsItPrivate) {
+    std::string out = scratchPath("token.bin");
+    authhost_test::writeFile(out, std::string(500, 'x'));
+    authhost_test::Result result = runAuthhost({"--out", out});
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(readFile(out), tokenBytes(0, "not-a-real-password", "demo-user"));
+#ifndef _WIN32
+    EXPECT_EQ(authhost_test::fileMode(out), 0600) << "the token holds the secret";
+#endif
+}
+
+TEST(Out, RoundTripsThroughDecode) {
+    std::string out = scratchPath("token.bin");
+    ASSERT_EQ(runAuthhost({"--api-key-file", "-", "--out", out}, "k-1").exitCode, 0);
+    authhost_test::Result decoded = runAuthhost({"decode", out});
+    EXPECT_EQ(decoded.exitCode, 0) << describe(decoded);
+    EXPECT_NE(decoded.out.find("the token is well-formed: API key, 23 bytes"), std::string::npos)
+        << describe(decoded);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Notes, NameAnEmptyUserIdAndAnEmptyPassword) {
+    json_reader::Value json =
+        authhost_test::parseJson(authhost_test::runAuthhost({"--user", "", "--json"}, "").out);
+    const json_reader::Value &notes = json["steps"][1]["notes"];
+    ASSERT_EQ(notes.array.size(), 2u) << json["steps"][1]["operation"].string;
+    EXPECT_EQ(notes[0].string, "empty user ID: the plug-in puts one zero byte in its place");
+    EXPECT_EQ(notes[1].string, "empty password: the plug-in puts one zero byte in its place");
+    json = authhost_test::parseJson(authhost_test::runAuthhost({"--user", "u", "--json"}, "p").out);
+    EXPECT_TRUE(json["steps"][1]["notes"].array.empty());
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// credential_input.cpp - reading secrets without leaving copies behind: unbuffered streams, one
+// wiped chunk, and SecretBytes that wipe themselves.
+#include "credential_input.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "platform.h"
+
+namespace authhost {
+namespace {
+
+bool readStream(FILE *stream, const std::string &name, SecretBytes *out, std::string *error) {
+    unsigned char chunk[4096];
+    bool ok = true;
+    for (;;) {
+        size_t count = fread(chunk, 1, sizeof chunk, stream);
+        if (out->size() + count > kMaxInputBytes) {
+            *error = name + ": longer than 1 MiB; no credential or token is that long";
+            ok = false;
+            break;
+        }
+        out->append(chunk, count);
+        if (count < sizeof chunk) {
+            if (ferror(stream) != 0) {
+                *error = name + ": " + strerror(errno);
+                ok = false;
+            }
+            break;
+        }
+    }
+    wipeMemory(chunk, sizeof chunk);
+    if (!ok) {
+        out->clear();
+    }
+    return ok;
+}
+
+bool readFileOrStandardInput(const std::string &path, SecretBytes *out, std::string *error) {
+    if (path == "-") {
+        prepareStandardInput();
+        return readStream(stdin, "standard input", out, error);
+    }
+    FILE *file = fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = path + ": " + strerror(errno);
+        return false;
+    }
+    setvbuf(file, nullptr, _IONBF, 0);
+    bool ok = readStream(file, path, out, error);
+    fclose(file);
+    return ok;
+}
+
+void dropFinalLineEnd(SecretBytes *bytes) {
+    if (!bytes->empty() && (*bytes)[bytes->size() - 1] == '\n') {
+        bytes->truncate(bytes->size() - 1);
+        if (!bytes->empty() && (*bytes)[bytes->size() - 1] == '\r') {
+            bytes->truncate(bytes->size() - 1);
+        }
+    }
+}
+
+}  // namespace
+
+bool readPassword(const std::string &user, SecretBytes *password, std::string *error) {
+    if (standardInputIsTerminal()) {
+        std::string prompt = "Password for " + user + ": ";
+        return readHiddenLine(prompt.c_str(), password, error);
+    }
+    if (!readFileOrStandardInput("-", password, error)) {
+        return false;
+    }
+    dropFinalLineEnd(password);
+    return true;
+}
+
+bool readCredentialFile(const std::string &path, const char *prompt, SecretBytes *secret,
+                        std::string *error) {
+    if (path == "-" && standardInputIsTerminal()) {
+        return readHiddenLine(prompt, secret, error);
+    }
+    if (!readFileOrStandardInput(path, secret, error)) {
+        return false;
+    }
+    dropFinalLineEnd(secret);
+    return true;
+}
+
+bool readTokenFile(const std::string &path, SecretBytes *token, std::string *error) {
+    return readFileOrStandardInput(path, token, error);
+}
+
+}  // namespace authhost

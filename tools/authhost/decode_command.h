@@ -1,0 +1,14 @@
+// decode_command.h - authhost decode FILE: a token file checked against the format.
+#ifndef AUTHHOST_DECODE_COMMAND_H
+#define AUTHHOST_DECODE_COMMAND_H
+
+#include "options.h"
+
+namespace authhost {
+
+// The exit status.
+int decodeCommand(const Options &options);
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_DECODE_COMMAND_H

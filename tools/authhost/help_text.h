@@ -1,0 +1,12 @@
+// help_text.h - authhost's manual page, printed by --help, and its one-line usage reminder.
+#ifndef AUTHHOST_HELP_TEXT_H
+#define AUTHHOST_HELP_TEXT_H
+
+namespace authhost {
+
+extern const char kHelpText[];
+extern const char kUsageHint[];
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_HELP_TEXT_H

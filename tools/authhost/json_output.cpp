@@ -1,0 +1,238 @@
+// json_output.cpp - member names are camelCase and stable; absent facts are null, not missing.
+#include "json_output.h"
+
+#include "json_writer.h"
+#include "status_names.h"
+
+namespace authhost {
+namespace {
+
+const char *runResultKey(RunResult result) {
+    switch (result) {
+        case RunResult::Success:
+            return "success";
+        case RunResult::Refused:
+            return "refused";
+        case RunResult::LoadFailed:
+            return "load-failure";
+        case RunResult::InputFailed:
+            return "input-error";
+        case RunResult::MalformedToken:
+            return "malformed-token";
+    }
+    return "unknown";
+}
+
+const char *decodeResultKey(DecodeResult result) {
+    switch (result) {
+        case DecodeResult::WellFormed:
+            return "well-formed";
+        case DecodeResult::Malformed:
+            return "malformed-token";
+        case DecodeResult::InputFailed:
+            return "input-error";
+    }
+    return "unknown";
+}
+
+void statusText(JsonWriter *json, const char *name, const StatusText &described) {
+    json->key(name);
+    json->stringOrNull(described.delivered, described.text);
+}
+
+void writeStep(JsonWriter *json, size_t number, const Step &step) {
+    json->beginObject();
+    json->key("step");
+    json->number(static_cast<long long>(number));
+    json->key("operation");
+    json->string(step.operation);
+    json->key("call");
+    json->string(step.what);
+    json->key("ok");
+    json->boolean(!step.failed);
+    if (step.kind == StepKind::PluginCode) {
+        json->key("code");
+        json->number(step.code);
+        json->key("codeName");
+        json->string(pluginCodeName(step.code));
+        json->key("errorText");
+        json->stringOrNull(step.hasErrorText, step.errorText);
+        json->key("errorTextLength");
+        json->number(step.errorTextLength);
+    } else {
+        json->key("major");
+        json->number(step.major);
+        json->key("majorName");
+        json->string(majorStatusName(step.major));
+        statusText(json, "majorText", step.majorText);
+        json->key("minor");
+        if (step.minorWritten) {
+            json->number(step.minor);
+        } else {
+            json->null();
+        }
+        json->key("minorName");
+        json->stringOrNull(step.minorWritten, minorStatusName(step.minor));
+        statusText(json, "minorText", step.minorText);
+    }
+    json->key("log");
+    json->beginArray();
+    for (const LogLine &line : step.log) {
+        json->beginObject();
+        json->key("level");
+        json->number(line.level);
+        json->key("length");
+        json->number(line.length);
+        json->key("text");
+        json->string(line.text);
+        json->endObject();
+    }
+    json->endArray();
+    json->key("notes");
+    json->beginArray();
+    for (const std::string &note : step.notes) {
+        json->string(note);
+    }
+    json->endArray();
+    json->endObject();
+}
+
+void writeToken(JsonWriter *json, const SecretBytes &token, const TokenLayout &layout,
+                bool revealSecret) {
+    json->beginObject();
+    json->key("length");
+    json->number(static_cast<long long>(layout.size));
+    json->key("wellFormed");
+    json->boolean(layout.wellFormed);
+    json->key("problem");
+    json->stringOrNull(!layout.wellFormed, layout.problem);
+    auto headerWord = [&](const char *name, uint32_t value) {
+        json->key(name);
+        if (layout.hasHeader) {
+            json->number(value);
+        } else {
+            json->null();
+        }
+    };
+    headerWord("version", layout.version);
+    headerWord("kind", layout.kind);
+    const char *kindKey = layout.hasHeader ? credentialKindKey(layout.kind) : nullptr;
+    json->key("kindName");
+    json->stringOrNull(kindKey != nullptr, kindKey != nullptr ? kindKey : "");
+    headerWord("secretLength", layout.secretLength);
+    headerWord("useridLength", layout.useridLength);
+    const unsigned char *bytes = token.data();
+    json->key("useridHex");
+    if (layout.wellFormed) {
+        json->hexString(bytes + layout.userid.begin, layout.useridLength, ByteRange{});
+    } else {
+        json->null();
+    }
+    json->key("userid");
+    if (layout.wellFormed && isValidUtf8(bytes + layout.userid.begin, layout.useridLength)) {
+        json->string(token.chars() + layout.userid.begin, layout.useridLength);
+    } else {
+        json->null();
+    }
+    json->key("secretMasked");
+    json->boolean(!revealSecret);
+    json->key("secretHex");
+    if (revealSecret && layout.wellFormed) {
+        json->hexString(bytes + layout.secret.begin, layout.secretLength, ByteRange{});
+    } else {
+        json->null();
+    }
+    json->key("hex");
+    json->hexString(bytes, token.size(), revealSecret ? ByteRange{} : secretBytesToMask(layout));
+    json->endObject();
+}
+
+void writeResult(JsonWriter *json, const char *result, const std::string &message, int exitCode) {
+    json->key("result");
+    json->string(result);
+    json->key("message");
+    json->string(message);
+    json->key("exitCode");
+    json->number(exitCode);
+}
+
+}  // namespace
+
+void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("authhost");
+    json.string(AUTHHOST_VERSION);
+    json.key("command");
+    json.string("run");
+    json.key("demo");
+    json.boolean(report.demo);
+    json.key("plugin");
+    json.string(report.pluginPath);
+    json.key("credential");
+    json.beginObject();
+    json.key("kind");
+    json.number(report.credential.kind);
+    json.key("kindName");
+    json.string(credentialKindKey(report.credential.kind));
+    json.key("user");
+    json.stringOrNull(report.credential.kind == CRED_KIND_USERID_PASSWORD, report.credential.user);
+    json.key("secretLength");
+    json.number(static_cast<long long>(report.credential.secretLength));
+    json.key("source");
+    json.string(report.credential.source);
+    json.endObject();
+    json.key("target");
+    json.stringOrNull(report.hasTarget, report.target);
+    json.key("mutual");
+    json.boolean(report.mutual);
+    json.key("steps");
+    json.beginArray();
+    for (size_t i = 0; i < report.steps.size(); ++i) {
+        writeStep(&json, i + 1, report.steps[i]);
+    }
+    json.endArray();
+    json.key("token");
+    if (report.hasToken) {
+        writeToken(&json, report.token, decodeToken(report.token.data(), report.token.size()),
+                   revealSecret);
+    } else {
+        json.null();
+    }
+    json.key("out");
+    if (report.outRequested) {
+        json.beginObject();
+        json.key("path");
+        json.string(report.outPath);
+        json.key("written");
+        json.boolean(report.outWritten);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    writeResult(&json, runResultKey(report.result), report.message, report.exitCode);
+    json.endObject();
+    json.finish();
+}
+
+void printDecodeJson(FILE *out, const DecodeReport &report, bool revealSecret) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("authhost");
+    json.string(AUTHHOST_VERSION);
+    json.key("command");
+    json.string("decode");
+    json.key("file");
+    json.string(report.file);
+    json.key("token");
+    if (report.result != DecodeResult::InputFailed) {
+        writeToken(&json, report.token, report.layout, revealSecret);
+    } else {
+        json.null();
+    }
+    writeResult(&json, decodeResultKey(report.result), report.message, report.exitCode);
+    json.endObject();
+    json.finish();
+}
+
+}  // namespace authhost

@@ -1,0 +1,198 @@
+// json_writer.cpp - the commas, the indentation and the string escapes.
+#include "json_writer.h"
+
+#include <string.h>
+
+#include "hex_dump.h"
+
+namespace authhost {
+namespace {
+
+// Length of the well-formed UTF-8 sequence at bytes[0], or 0 when it is not one.
+size_t utf8SequenceLength(const unsigned char *bytes, size_t available) {
+    unsigned char lead = bytes[0];
+    size_t length = 0;
+    uint32_t minimum = 0;
+    uint32_t point = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        minimum = 0x80;
+        point = lead & 0x1fu;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        minimum = 0x800;
+        point = lead & 0x0fu;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        minimum = 0x10000;
+        point = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (length > available) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((bytes[i] & 0xc0) != 0x80) {
+            return 0;
+        }
+        point = (point << 6) | (bytes[i] & 0x3fu);
+    }
+    bool surrogate = point >= 0xd800 && point <= 0xdfff;
+    return point < minimum || point > 0x10ffff || surrogate ? 0 : length;
+}
+
+template <typename Emit>
+void escape(const char *text, size_t size, Emit emit) {
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+    emit("\"", 1);
+    for (size_t i = 0; i < size;) {
+        unsigned char c = bytes[i];
+        char small[8];
+        if (c == '"' || c == '\\') {
+            small[0] = '\\';
+            small[1] = static_cast<char>(c);
+            emit(small, 2);
+        } else if (c == '\n') {
+            emit("\\n", 2);
+        } else if (c == '\t') {
+            emit("\\t", 2);
+        } else if (c == '\r') {
+            emit("\\r", 2);
+        } else if (c < 0x20 || c == 0x7f) {
+            snprintf(small, sizeof small, "\\u%04x", c);
+            emit(small, 6);
+        } else if (c < 0x80) {
+            emit(text + i, 1);
+        } else {
+            size_t length = utf8SequenceLength(bytes + i, size - i);
+            if (length == 0) {
+                emit("\\ufffd", 6);
+                ++i;
+                continue;
+            }
+            emit(text + i, length);
+            i += length;
+            continue;
+        }
+        ++i;
+    }
+    emit("\"", 1);
+}
+
+}  // namespace
+
+bool isValidUtf8(const unsigned char *bytes, size_t size) {
+    for (size_t i = 0; i < size;) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = utf8SequenceLength(bytes + i, size - i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+void JsonWriter::newline() {
+    fputc('\n', out_);
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        fputs("  ", out_);
+    }
+}
+
+void JsonWriter::beforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!levels_.empty()) {
+        if (levels_.back().members++ > 0) {
+            fputc(',', out_);
+        }
+        newline();
+    }
+}
+
+void JsonWriter::key(const char *name) {
+    beforeValue();
+    escape(name, strlen(name),
+           [this](const char *piece, size_t length) { fwrite(piece, 1, length, out_); });
+    fputs(": ", out_);
+    afterKey_ = true;
+}
+
+void JsonWriter::beginObject() {
+    beforeValue();
+    fputc('{', out_);
+    levels_.push_back({true, 0});
+}
+
+void JsonWriter::endObject() {
+    bool hadMembers = levels_.back().members > 0;
+    levels_.pop_back();
+    if (hadMembers) {
+        newline();
+    }
+    fputc('}', out_);
+}
+
+void JsonWriter::beginArray() {
+    beforeValue();
+    fputc('[', out_);
+    levels_.push_back({false, 0});
+}
+
+void JsonWriter::endArray() {
+    bool hadMembers = levels_.back().members > 0;
+    levels_.pop_back();
+    if (hadMembers) {
+        newline();
+    }
+    fputc(']', out_);
+}
+
+void JsonWriter::string(const char *bytes, size_t size) {
+    beforeValue();
+    escape(bytes, size,
+           [this](const char *piece, size_t length) { fwrite(piece, 1, length, out_); });
+}
+
+void JsonWriter::stringOrNull(bool present, const std::string &bytes) {
+    if (present) {
+        string(bytes);
+    } else {
+        null();
+    }
+}
+
+void JsonWriter::number(long long value) {
+    beforeValue();
+    fprintf(out_, "%lld", value);
+}
+
+void JsonWriter::boolean(bool value) {
+    beforeValue();
+    fputs(value ? "true" : "false", out_);
+}
+
+void JsonWriter::null() {
+    beforeValue();
+    fputs("null", out_);
+}
+
+void JsonWriter::hexString(const unsigned char *bytes, size_t size, ByteRange masked) {
+    beforeValue();
+    fputc('"', out_);
+    writeHexString(out_, bytes, size, masked);
+    fputc('"', out_);
+}
+
+void JsonWriter::finish() {
+    fputc('\n', out_);
+}
+
+}  // namespace authhost

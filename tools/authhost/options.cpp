@@ -1,0 +1,220 @@
+// options.cpp - parses authhost's command line; every mistake gets a message naming it.
+#include "options.h"
+
+#include <string.h>
+
+#include <vector>
+
+namespace authhost {
+namespace {
+
+enum class Id {
+    Plugin,
+    User,
+    AccessTokenFile,
+    ApiKeyFile,
+    Target,
+    Mutual,
+    RevealSecret,
+    Json,
+    Out,
+    Help,
+    Version
+};
+
+struct OptionSpec {
+    const char *name;
+    Id id;
+    bool takesValue;
+    bool forDecode;  // meaningful with decode too, not only when running a connection
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--plugin", Id::Plugin, true, false},
+    {"--user", Id::User, true, false},
+    {"--access-token-file", Id::AccessTokenFile, true, false},
+    {"--api-key-file", Id::ApiKeyFile, true, false},
+    {"--target", Id::Target, true, false},
+    {"--mutual", Id::Mutual, false, false},
+    {"--reveal-secret", Id::RevealSecret, false, true},
+    {"--json", Id::Json, false, true},
+    {"--out", Id::Out, true, false},
+    {"--help", Id::Help, false, true},
+    {"-h", Id::Help, false, true},
+    {"--version", Id::Version, false, true},
+};
+
+const OptionSpec *findOption(const std::string &name) {
+    for (const OptionSpec &spec : kOptions) {
+        if (name == spec.name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+bool looksLikePasswordOption(const std::string &name) {
+    return name == "--password" || name == "-p" || name == "--passwd" || name == "--pass" ||
+           name == "--pw";
+}
+
+struct Parser {
+    Options options;
+    std::vector<std::string> positional;
+    std::vector<const OptionSpec *> seen;
+    bool helpAsked = false;
+    bool versionAsked = false;
+
+    // Empty when the option was taken.
+    std::string take(const OptionSpec &spec, const std::string &value) {
+        for (const OptionSpec *earlier : seen) {
+            if (earlier->id == spec.id) {
+                return std::string(spec.name) + " is given twice";
+            }
+        }
+        seen.push_back(&spec);
+        switch (spec.id) {
+            case Id::Plugin:
+                options.hasPluginPath = true;
+                options.pluginPath = value;
+                break;
+            case Id::User:
+                return chooseCredential(CredentialSource::UserPassword, spec, value);
+            case Id::AccessTokenFile:
+                return chooseCredential(CredentialSource::AccessTokenFile, spec, value);
+            case Id::ApiKeyFile:
+                return chooseCredential(CredentialSource::ApiKeyFile, spec, value);
+            case Id::Target:
+                options.hasTarget = true;
+                options.target = value;
+                break;
+            case Id::Mutual:
+                options.mutual = true;
+                break;
+            case Id::RevealSecret:
+                options.revealSecret = true;
+                break;
+            case Id::Json:
+                options.json = true;
+                break;
+            case Id::Out:
+                if (value.empty()) {
+                    return "--out needs a file name";
+                }
+                options.hasOutPath = true;
+                options.outPath = value;
+                break;
+            case Id::Help:
+                helpAsked = true;
+                break;
+            case Id::Version:
+                versionAsked = true;
+                break;
+        }
+        return std::string();
+    }
+
+    std::string chooseCredential(CredentialSource source, const OptionSpec &spec,
+                                 const std::string &value) {
+        if (options.credential != CredentialSource::Demo) {
+            return "give one credential only: --user, --access-token-file or --api-key-file";
+        }
+        if (source != CredentialSource::UserPassword && value.empty()) {
+            return std::string(spec.name) + " needs a file name, or - for standard input";
+        }
+        options.credential = source;
+        if (source == CredentialSource::UserPassword) {
+            options.user = value;
+        } else {
+            options.credentialFile = value;
+        }
+        return std::string();
+    }
+};
+
+ParsedOptions failure(const std::string &error) {
+    ParsedOptions parsed;
+    parsed.error = error;
+    return parsed;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(int argc, const char *const *argv) {
+    Parser parser;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+            parser.positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = argument;
+        bool hasInlineValue = false;
+        std::string value;
+        size_t equals = argument.find('=');
+        if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasInlineValue = true;
+        }
+        if (looksLikePasswordOption(name)) {
+            return failure(
+                "a password is never taken from the command line, where other users and the "
+                "shell history can see it; use --user NAME and give the password on standard "
+                "input or at the prompt");
+        }
+        const OptionSpec *spec = findOption(name);
+        if (spec == nullptr) {
+            return failure("unknown option " + name + " (authhost --help lists them)");
+        }
+        if (spec->takesValue) {
+            if (!hasInlineValue) {
+                if (i + 1 >= argc) {
+                    return failure(name + " needs a value");
+                }
+                value = argv[++i];
+            }
+        } else if (hasInlineValue) {
+            return failure(name + " takes no value");
+        }
+        std::string error = parser.take(*spec, value);
+        if (!error.empty()) {
+            return failure(error);
+        }
+    }
+
+    Options &options = parser.options;
+    if (parser.helpAsked) {
+        options.command = Command::Help;
+    } else if (parser.versionAsked) {
+        options.command = Command::Version;
+    } else if (!parser.positional.empty() && parser.positional[0] == "decode") {
+        options.command = Command::Decode;
+        if (parser.positional.size() < 2) {
+            return failure("decode needs a token file, or - for standard input");
+        }
+        if (parser.positional.size() > 2) {
+            return failure("decode takes one token file; unexpected " + parser.positional[2]);
+        }
+        options.decodeFile = parser.positional[1];
+        for (const OptionSpec *spec : parser.seen) {
+            if (!spec->forDecode) {
+                return failure(std::string(spec->name) + " has no meaning with decode");
+            }
+        }
+    } else if (!parser.positional.empty()) {
+        return failure("unexpected argument " + parser.positional[0] +
+                       " (the only command is decode; authhost --help tells more)");
+    }
+    ParsedOptions parsed;
+    parsed.ok = true;
+    parsed.options = options;
+    return parsed;
+}
+
+}  // namespace authhost

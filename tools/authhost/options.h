@@ -1,0 +1,41 @@
+// options.h - authhost's command line as a plain record, and its parser.
+#ifndef AUTHHOST_OPTIONS_H
+#define AUTHHOST_OPTIONS_H
+
+#include <string>
+
+namespace authhost {
+
+enum class Command { Run, Decode, Help, Version };
+
+enum class CredentialSource { Demo, UserPassword, AccessTokenFile, ApiKeyFile };
+
+struct Options {
+    Command command = Command::Run;
+    bool hasPluginPath = false;
+    std::string pluginPath;
+    CredentialSource credential = CredentialSource::Demo;
+    std::string user;            // --user
+    std::string credentialFile;  // --access-token-file / --api-key-file; "-" is standard input
+    bool hasTarget = false;
+    std::string target;
+    bool mutual = false;
+    bool revealSecret = false;
+    bool json = false;
+    bool hasOutPath = false;
+    std::string outPath;
+    std::string decodeFile;  // decode FILE; "-" is standard input
+};
+
+struct ParsedOptions {
+    bool ok = false;
+    Options options;
+    std::string error;  // without the program name
+};
+
+// Parses argv[1..argc-1]. Values come as "--name VALUE" or "--name=VALUE".
+ParsedOptions parseOptions(int argc, const char *const *argv);
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_OPTIONS_H

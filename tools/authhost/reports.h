@@ -1,0 +1,97 @@
+// reports.h - what one connection through the plug-in did, step by step, and what decode found
+// in a token file: the facts that the text and the JSON output both print.
+#ifndef AUTHHOST_REPORTS_H
+#define AUTHHOST_REPORTS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "host_interface.h"
+#include "secret_bytes.h"
+#include "token_format.h"
+
+namespace authhost {
+
+struct LogLine {
+    int32_t level = 0;
+    std::string text;    // up to the terminating zero
+    int32_t length = 0;  // as the plug-in reported it
+};
+
+// One answer of gss_display_status for a status.
+struct StatusText {
+    bool asked = false;
+    OM_uint32 displayMajor = 0;  // what gss_display_status itself returned
+    bool delivered = false;
+    std::string text;  // without the terminating zero that the buffer's length counts
+};
+
+enum class StepKind { PluginCode, GssStatus };
+
+struct Step {
+    std::string operation;  // the table slot's name, "gss_init_sec_context"
+    std::string what;       // the call's arguments in a few words
+    StepKind kind = StepKind::PluginCode;
+    bool failed = false;
+    // PluginCode steps
+    int32_t code = PLUGIN_OK;
+    bool hasErrorText = false;
+    std::string errorText;
+    int32_t errorTextLength = 0;
+    // GssStatus steps
+    OM_uint32 major = GSS_S_COMPLETE;
+    bool minorWritten = false;
+    OM_uint32 minor = 0;
+    StatusText majorText;
+    StatusText minorText;
+    std::vector<LogLine> log;
+    std::vector<std::string> notes;  // what the call changed, for people
+};
+
+enum class RunResult { Success, Refused, LoadFailed, InputFailed, MalformedToken };
+
+struct CredentialSummary {
+    uint32_t kind = CRED_KIND_USERID_PASSWORD;
+    std::string user;  // user ID and password only
+    size_t secretLength = 0;
+    std::string source;  // "standard input", the file name, "the prompt", "demo"
+};
+
+struct RunReport {
+    bool demo = false;
+    std::string pluginPath;
+    CredentialSummary credential;
+    bool hasTarget = false;
+    std::string target;
+    bool mutual = false;
+
+    std::vector<Step> steps;
+    bool hasToken = false;
+    SecretBytes token;  // the plug-in's token, copied before its buffer went back
+
+    bool outRequested = false;
+    std::string outPath;
+    bool outWritten = false;
+
+    RunResult result = RunResult::Success;
+    std::string message;  // one line for people: what happened, or what went wrong
+    int exitCode = 0;
+};
+
+enum class DecodeResult { WellFormed, Malformed, InputFailed };
+
+struct DecodeReport {
+    std::string file;  // "-" for standard input
+    SecretBytes token;
+    TokenLayout layout;
+    DecodeResult result = DecodeResult::WellFormed;
+    std::string message;
+    int exitCode = 0;
+};
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_REPORTS_H

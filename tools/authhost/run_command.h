@@ -1,0 +1,15 @@
+// run_command.h - authhost without a command: gather the credential, run the connection, write
+// --out, print the report.
+#ifndef AUTHHOST_RUN_COMMAND_H
+#define AUTHHOST_RUN_COMMAND_H
+
+#include "options.h"
+
+namespace authhost {
+
+// The exit status.
+int runCommand(const Options &options);
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_RUN_COMMAND_H

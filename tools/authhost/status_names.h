@@ -1,0 +1,30 @@
+// status_names.h - symbolic names for the plug-in's codes, GSS-API statuses and credential
+// kinds, as the shared header spells them.
+#ifndef AUTHHOST_STATUS_NAMES_H
+#define AUTHHOST_STATUS_NAMES_H
+
+#include <stdint.h>
+
+#include "host_interface.h"
+
+namespace authhost {
+
+// "PLUGIN_ERR_USERID"; "unknown plug-in code" for a value the interface does not define.
+const char *pluginCodeName(int32_t code);
+
+// "GSS_S_BAD_NAME"; "unknown major status" for other values.
+const char *majorStatusName(OM_uint32 major);
+
+// "MINOR_NO_MEMORY"; "unknown minor status" beyond 8.
+const char *minorStatusName(OM_uint32 minor);
+
+// True for the routine and calling errors; GSS_S_CONTINUE_NEEDED alone is no error.
+bool isGssError(OM_uint32 major);
+
+// For people ("user ID and password") and for scripts ("userid-password"); null when unknown.
+const char *credentialKindText(uint32_t kind);
+const char *credentialKindKey(uint32_t kind);
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_STATUS_NAMES_H

@@ -1,0 +1,17 @@
+// text_output.h - the report for people: one line per step with labelled details beneath, the
+// decoded token and its hex dump, the result. Stable enough to grep.
+#ifndef AUTHHOST_TEXT_OUTPUT_H
+#define AUTHHOST_TEXT_OUTPUT_H
+
+#include <stdio.h>
+
+#include "reports.h"
+
+namespace authhost {
+
+void printRunText(FILE *out, const RunReport &report, bool revealSecret);
+void printDecodeText(FILE *out, const DecodeReport &report, bool revealSecret);
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_TEXT_OUTPUT_H

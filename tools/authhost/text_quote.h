@@ -1,0 +1,22 @@
+// text_quote.h - bytes from the user or the plug-in made safe for a terminal.
+#ifndef AUTHHOST_TEXT_QUOTE_H
+#define AUTHHOST_TEXT_QUOTE_H
+
+#include <stddef.h>
+
+#include <string>
+
+namespace authhost {
+
+// "demo-user" in double quotes; quotes, backslashes and every byte outside printable ASCII as
+// C escapes (\", \\, \n, \t, \r, \xNN), so control bytes never reach the terminal.
+std::string quoted(const char *bytes, size_t size);
+std::string quoted(const std::string &bytes);
+
+// quoted(), but of a long value only the first bytes, then "... (N bytes in all)".
+std::string quotedShort(const char *bytes, size_t size);
+std::string quotedShort(const std::string &bytes);
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_TEXT_QUOTE_H

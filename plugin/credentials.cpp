@@ -2,6 +2,7 @@
 #include "credentials.h"
 
 #include <stdlib.h>
+
 #include "byte_copy.h"
 #include "secure_wipe.h"
 #include "status_codes.h"
@@ -34,9 +35,10 @@ __attribute__((always_inline)) inline char *copyOf(Bytes bytes) {
 }
 
 // Lengths are non-negative here. Writes *handle only on success; on failure nothing stays
-// allocated.
+// allocated. Inlined into each generator: a connection makes one credential, and the call and
+// its register saves showed in its cost.
 __attribute__((always_inline)) inline bool makeRecord(int32_t kind, Bytes userid, Bytes secret,
-                                                     gss_cred_id_t *handle) {
+                                                      gss_cred_id_t *handle) {
     CredentialRecord *record = static_cast<CredentialRecord *>(malloc(sizeof(CredentialRecord)));
     if (record == nullptr) {
         return false;

@@ -3,6 +3,7 @@
 #include "display_status.h"
 
 #include <stdlib.h>
+
 #include "byte_copy.h"
 
 namespace qelvux {

@@ -2,6 +2,7 @@
 #include "principal_names.h"
 
 #include <stdlib.h>
+
 #include "byte_copy.h"
 #include "status_codes.h"
 

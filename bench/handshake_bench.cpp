@@ -31,7 +31,9 @@ constexpr HandshakeCase kCases[] = {
 constexpr const char *kScalingCases[] = {"password/8/16", "api_key/8192"};
 constexpr int kThreadCounts[] = {1, 2, 4, 8};
 
-constexpr int kHandshakesPerBlock = 16;
+// Long enough that reading the clock, and the first calls after the other side ran, cost well
+// under 1% of a block.
+constexpr int kHandshakesPerBlock = 256;
 
 double timedHandshakes(const ClientAuthFunctionTable &ops, const ConnectionInput &input) {
     double start = nowSeconds();

@@ -62,32 +62,16 @@ void pairedConnections(benchmark::State &state, const ConnectionInput *input) {
     runPaired(state, sides, kHandshakesPerBlock);
 }
 
-// Each thread works on bytes of its own, as each connection of a host does: bytes shared with
-// a thread that allocates beside them would cost false sharing, not the plug-in.
-void pluginConnections(benchmark::State &state, const ConnectionInput *shared) {
+// The plug-in and its floor on several threads, paired as on one: each thread alternates blocks
+// of both sides and times them itself, so that a busy machine slows both alike. Each thread
+// works on bytes of its own, as each connection of a host does.
+void pairedThreads(benchmark::State &state, const ConnectionInput *shared) {
     const ConnectionInput input = *shared;
-    for (auto _ : state) {
-        if (!hostHandshake(plugin(), input)) {
-            state.SkipWithError("the plug-in refused a step of the handshake");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void floorConnections(benchmark::State &state, const ConnectionInput *shared) {
-    const ConnectionInput input = *shared;
-    for (auto _ : state) {
-        floorHandshake(input);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void onEveryThreadCount(benchmark::internal::Benchmark *benchmark) {
-    for (int threads : kThreadCounts) {
-        benchmark->Threads(threads);
-    }
-    benchmark->UseRealTime();
+    std::vector<PairedSide> sides = {
+        {kPluginNs, [&input] { return timedHandshakes(plugin(), input); }},
+        {kFloorNs, [&input] { return timedFloorHandshakes(input); }},
+    };
+    runPaired(state, sides, kHandshakesPerBlock);
 }
 
 }  // namespace
@@ -123,7 +107,7 @@ std::string describe(const HandshakeCase &shape) {
 void registerHandshakeBenchmarks() {
     for (const ConnectionInput &input : handshakeInputs()) {
         registerRole(std::string("handshake/") + input.shape.label,
-                     BenchmarkRole{Section::Handshake, describe(input.shape), Side::Paired},
+                     BenchmarkRole{Section::Handshake, describe(input.shape)},
                      [&input](benchmark::State &state) { pairedConnections(state, &input); })
             ->UseManualTime();
     }
@@ -135,14 +119,14 @@ void registerScalingBenchmarks() {
             if (std::string(label) != input.shape.label) {
                 continue;
             }
-            std::string name = std::string("scaling/") + label;
-            std::string row = describe(input.shape);
-            onEveryThreadCount(registerRole(
-                name + "/plugin", BenchmarkRole{Section::Scaling, row, Side::Plugin},
-                [&input](benchmark::State &state) { pluginConnections(state, &input); }));
-            onEveryThreadCount(registerRole(
-                name + "/floor", BenchmarkRole{Section::Scaling, row, Side::Floor},
-                [&input](benchmark::State &state) { floorConnections(state, &input); }));
+            auto *benchmark =
+                registerRole(std::string("scaling/") + label,
+                             BenchmarkRole{Section::Scaling, describe(input.shape)},
+                             [&input](benchmark::State &state) { pairedThreads(state, &input); });
+            for (int threads : kThreadCounts) {
+                benchmark->Threads(threads);
+            }
+            benchmark->UseManualTime();
         }
     }
 }

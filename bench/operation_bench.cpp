@@ -177,21 +177,21 @@ const char *creatorName(CredentialKind kind) {
 
 template <typename Fn>
 void registerOperation(const std::string &name, const std::string &row, Fn fn) {
-    registerRole(name, BenchmarkRole{Section::Operation, row, Side::Paired}, fn)->UseManualTime();
+    registerRole(name, BenchmarkRole{Section::Operation, row}, fn)->UseManualTime();
 }
 
 }  // namespace
 
 void registerOperationBenchmarks() {
-    for (const char *label :
-         {"password/8/16", "password/1064/1064", "access_token/1024", "api_key/8192"}) {
+    for (const char *label : {"password/8/16", "password/1064/1064", "access_token/0",
+                              "access_token/1024", "api_key/8192"}) {
         const ConnectionInput *input = inputFor(label);
         registerOperation(
             std::string("credential/") + label,
             std::string(creatorName(input->shape.kind)) + ", " + describe(input->shape),
             [input](benchmark::State &state) { pairedCredentials(state, input); });
     }
-    for (const char *label : {"password/8/16", "api_key/8192"}) {
+    for (const char *label : {"password/8/16", "access_token/0", "api_key/8192"}) {
         const ConnectionInput *input = inputFor(label);
         registerOperation(std::string("init_sec_context/") + label,
                           "gss_init_sec_context, " + describe(input->shape),

@@ -34,9 +34,13 @@ void runPaired(benchmark::State &state, const std::vector<PairedSide> &sides, in
     double plugin = -1;
     double floor = -1;
     double interface = -1;
+    // On several threads each thread measures itself; the counters are their average.
+    auto perThread = [](double value) {
+        return benchmark::Counter(value, benchmark::Counter::kAvgThreads);
+    };
     for (size_t side = 0; side < sides.size(); ++side) {
         double ns = seconds[side] * 1e9 / calls;
-        state.counters[sides[side].counter] = ns;
+        state.counters[sides[side].counter] = perThread(ns);
         if (strcmp(sides[side].counter, kPluginNs) == 0) {
             plugin = ns;
         } else if (strcmp(sides[side].counter, kFloorNs) == 0) {
@@ -46,10 +50,10 @@ void runPaired(benchmark::State &state, const std::vector<PairedSide> &sides, in
         }
     }
     if (plugin > 0 && floor > 0) {
-        state.counters[kRatio] = plugin / floor;
+        state.counters[kRatio] = perThread(plugin / floor);
     }
     if (plugin > 0 && interface > 0) {
-        state.counters[kInterfaceRatio] = plugin / interface;
+        state.counters[kInterfaceRatio] = perThread(plugin / interface);
     }
 }
 

@@ -155,46 +155,40 @@ void RatioReporter::printPairedTable(Section section, const char *title, const c
 }
 
 void RatioReporter::printScaling(std::ostream &out) const {
-    std::set<std::string> printed;
     for (const Registered &entry : registry()) {
-        if (entry.role.section != Section::Scaling || !printed.insert(entry.role.row).second) {
+        if (entry.role.section != Section::Scaling) {
             continue;
-        }
-        std::string plugin;
-        std::string floor;
-        for (const Registered &other : registry()) {
-            if (other.role.section == Section::Scaling && other.role.row == entry.role.row) {
-                (other.role.side == Side::Plugin ? plugin : floor) = other.name;
-            }
         }
         std::set<int64_t> threads;
         for (const auto &[key, samples] : samples_) {
-            if (key.first == plugin && samples.error.empty()) {
+            if (key.first == entry.name && samples.error.empty()) {
                 threads.insert(key.second);
             }
         }
         if (threads.empty()) {
             continue;
         }
-        double plugin1 = median(Key{plugin, 1}, kRealNs);
-        double floor1 = median(Key{floor, 1}, kRealNs);
+        double plugin1 = median(Key{entry.name, 1}, kPluginNs);
+        double floor1 = median(Key{entry.name, 1}, kFloorNs);
         char line[200];
         out << "\nThread scaling, full handshake, " << entry.role.row
-            << " (median wall-clock ns per handshake on each thread)\n";
-        snprintf(line, sizeof(line), "%-8s %12s %16s %10s %10s %14s\n", "threads", "plug-in ns",
-                 "per thread vs 1", "speed-up", "floor ns", "floor speed-up");
+            << " (median ns per handshake on each thread; throughput relative to one thread)\n";
+        snprintf(line, sizeof(line), "%-8s %12s %16s %10s %10s %14s %7s\n", "threads", "plug-in ns",
+                 "per thread vs 1", "speed-up", "floor ns", "floor speed-up", "ratio");
         out << line;
         std::string verdict;
         for (int64_t n : threads) {
             double count = static_cast<double>(n);
-            // Google Benchmark divides the wall time by the iterations of all threads together.
-            double pluginNs = median(Key{plugin, n}, kRealNs);
-            double floorNs = median(Key{floor, n}, kRealNs);
-            double speedup = ratioOf(plugin1, pluginNs);
-            snprintf(line, sizeof(line), "%-8lld %12s %16s %10s %10s %14s\n",
-                     static_cast<long long>(n), cell(pluginNs * count, 1).c_str(),
-                     cell(speedup / count, 3).c_str(), cell(speedup, 2).c_str(),
-                     cell(floorNs * count, 1).c_str(), cell(ratioOf(floor1, floorNs), 2).c_str());
+            double pluginNs = median(Key{entry.name, n}, kPluginNs);
+            double floorNs = median(Key{entry.name, n}, kFloorNs);
+            double perThread = ratioOf(plugin1, pluginNs);
+            double speedup = perThread > 0 ? perThread * count : -1;
+            double floorPerThread = ratioOf(floor1, floorNs);
+            snprintf(line, sizeof(line), "%-8lld %12s %16s %10s %10s %14s %7s\n",
+                     static_cast<long long>(n), cell(pluginNs, 1).c_str(),
+                     cell(perThread, 3).c_str(), cell(speedup, 2).c_str(), cell(floorNs, 1).c_str(),
+                     cell(floorPerThread > 0 ? floorPerThread * count : -1, 2).c_str(),
+                     cell(median(Key{entry.name, n}, kRatio), 3).c_str());
             out << line;
             if (n == 4 && speedup > 0) {
                 verdict = "4 threads: " + format(speedup, 2) +

@@ -14,15 +14,11 @@ namespace qelvux::bench {
 
 enum class Section { Handshake, Operation, Scaling };
 
-// Paired benchmarks measure every side themselves and report counters (paired_runner.h); the
-// scaling benchmarks measure one side each, by time.
-enum class Side { Paired, Plugin, Floor };
-
-// Which row of which table a registered benchmark fills.
+// Which row of which table a registered benchmark fills. Every benchmark measures its sides
+// itself and reports them as counters (paired_runner.h).
 struct BenchmarkRole {
     Section section;
     std::string row;
-    Side side;
 };
 
 void describeRole(const std::string &name, const BenchmarkRole &role);

@@ -1,6 +1,6 @@
-// byte_copy.h - copying the short byte strings of a connection (names, user IDs, passwords,
-// status texts) without a call into the C library. A call to memcpy costs more than the copy
-// itself at these sizes; longer strings still go to memcpy.
+// byte_copy.h - copying and clearing the short byte strings of a connection (names, user IDs,
+// passwords, tokens, status texts) without a call into the C library. A call to memcpy or memset
+// costs more than the work itself at these sizes; longer strings still go to the C library.
 #ifndef QELVUX_PLUGIN_BYTE_COPY_H
 #define QELVUX_PLUGIN_BYTE_COPY_H
 
@@ -36,6 +36,31 @@ __attribute__((always_inline)) inline void copyBytes(void *to, const void *from,
         out[0] = in[0];
         out[n / 2] = in[n / 2];
         out[n - 1] = in[n - 1];
+    }
+}
+
+// Sets n bytes to zero, with the same moves as copyBytes.
+__attribute__((always_inline)) inline void zeroBytes(void *to, size_t n) {
+    auto *out = static_cast<unsigned char *>(to);
+    if (n > 64) {
+        __asm__("" : "+r"(n));
+        memset(out, 0, n);
+    } else if (n >= 32) {
+        memset(out, 0, 32);
+        memset(out + n - 32, 0, 32);
+    } else if (n >= 16) {
+        memset(out, 0, 16);
+        memset(out + n - 16, 0, 16);
+    } else if (n >= 8) {
+        memset(out, 0, 8);
+        memset(out + n - 8, 0, 8);
+    } else if (n >= 4) {
+        memset(out, 0, 4);
+        memset(out + n - 4, 0, 4);
+    } else if (n > 0) {
+        out[0] = 0;
+        out[n / 2] = 0;
+        out[n - 1] = 0;
     }
 }
 

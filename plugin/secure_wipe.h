@@ -6,7 +6,8 @@
 
 #include <stddef.h>
 #include <stdlib.h>
-#include <string.h>
+
+#include "byte_copy.h"
 
 namespace qelvux {
 
@@ -16,7 +17,7 @@ inline void secureWipe(void *block, size_t n) {
     if (block == nullptr || n == 0) {
         return;
     }
-    memset(block, 0, n);
+    zeroBytes(block, n);
     __asm__ __volatile__("" : : "r"(block) : "memory");
 }
 

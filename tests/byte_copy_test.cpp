@@ -1,8 +1,7 @@
-// byte_copy_test.cpp - the plug-in's short-copy helper: every length through each of its move
-// sizes, exactly the bytes asked for, nothing written on either side.
+// byte_copy_test.cpp - the plug-in's short copy and clear: every length through each of their
+// move sizes, exactly the bytes asked for, nothing written on either side.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "byte_copy.h"
@@ -25,6 +24,18 @@ TEST(CopyBytes, EveryLengthCopiesExactlyItsBytesAndNothingAround) {
         for (size_t i = 0; i < target.size(); ++i) {
             bool inside = i >= kGuard && i < kGuard + n;
             ASSERT_EQ(target[i], inside ? source[i] : kGuardByte) << "at offset " << i;
+        }
+    }
+}
+
+TEST(ZeroBytes, EveryLengthClearsExactlyItsBytesAndNothingAround) {
+    for (size_t n = 0; n <= 200; ++n) {
+        SCOPED_TRACE(testing::Message() << "length " << n);
+        std::vector<unsigned char> target(n + 2 * kGuard, kGuardByte);
+        qelvux::zeroBytes(target.data() + kGuard, n);
+        for (size_t i = 0; i < target.size(); ++i) {
+            bool inside = i >= kGuard && i < kGuard + n;
+            ASSERT_EQ(target[i], inside ? 0 : kGuardByte) << "at offset " << i;
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "ratio_reporter.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <ostream>
@@ -123,8 +124,8 @@ double RatioReporter::median(const Key &key, const std::string &measure) const {
     return values.empty() ? series->second.medianAggregate : medianOf(values);
 }
 
-void RatioReporter::printPairedTable(Section section, const char *title, const char *rowHeading,
-                                     std::ostream &out) const {
+void RatioReporter::printPairedTable(Section section, const std::string &title,
+                                     const char *rowHeading, std::ostream &out) const {
     std::vector<const Registered *> rows;
     for (const Registered &entry : registry()) {
         if (entry.role.section == section && median(Key{entry.name, 1}, kPluginNs) > 0) {
@@ -154,7 +155,7 @@ void RatioReporter::printPairedTable(Section section, const char *title, const c
         << format(kMaxRatio, 2) << "): " << (worst <= kMaxRatio ? "met" : "NOT met") << "\n";
 }
 
-void RatioReporter::printScaling(std::ostream &out) const {
+void RatioReporter::printScaling(const std::string &over, std::ostream &out) const {
     for (const Registered &entry : registry()) {
         if (entry.role.section != Section::Scaling) {
             continue;
@@ -172,7 +173,8 @@ void RatioReporter::printScaling(std::ostream &out) const {
         double floor1 = median(Key{entry.name, 1}, kFloorNs);
         char line[200];
         out << "\nThread scaling, full handshake, " << entry.role.row
-            << " (median ns per handshake on each thread; throughput relative to one thread)\n";
+            << " (median ns per handshake on each thread over " << over
+            << "; throughput relative to one thread)\n";
         snprintf(line, sizeof(line), "%-8s %12s %16s %10s %10s %14s %7s\n", "threads", "plug-in ns",
                  "per thread vs 1", "speed-up", "floor ns", "floor speed-up", "ratio");
         out << line;
@@ -206,6 +208,10 @@ void RatioReporter::Finalize() {
     // A machine-readable display format keeps its stream clean; the summary goes beside it.
     bool console = dynamic_cast<benchmark::ConsoleReporter *>(display_) != nullptr;
     std::ostream &out = console ? display_->GetOutputStream() : display_->GetErrorStream();
+    printSummary(out, "the repetitions");
+}
+
+void RatioReporter::printSummary(std::ostream &out, const std::string &over) const {
     for (const auto &[key, samples] : samples_) {
         if (!samples.error.empty()) {
             out << "\nERROR in " << key.first << ": " << samples.error << "\n";
@@ -213,13 +219,56 @@ void RatioReporter::Finalize() {
     }
     printPairedTable(Section::Handshake,
                      "Full handshake: credential, name, context, token and every release "
-                     "(median ns per handshake and median ratio over the repetitions)",
+                     "(median ns per handshake and median ratio over " +
+                         over + ")",
                      "case", out);
-    printPairedTable(Section::Operation,
-                     "Operations alone, in bursts of 32 (median ns per call and median ratio)",
-                     "operation", out);
-    printScaling(out);
+    printPairedTable(
+        Section::Operation,
+        "Operations alone, in bursts of 32 (median ns per call and median ratio over " + over + ")",
+        "operation", out);
+    printScaling(over, out);
     out.flush();
+}
+
+// Lines of "name<TAB>threads<TAB>measure<TAB>value"; a failed benchmark has the measure "error"
+// and its message as the value.
+constexpr const char *kErrorMeasure = "error";
+
+void RatioReporter::writeMedians(std::ostream &out) const {
+    char value[32];
+    for (const auto &[key, samples] : samples_) {
+        if (!samples.error.empty()) {
+            out << key.first << '\t' << key.second << '\t' << kErrorMeasure << '\t' << samples.error
+                << '\n';
+            continue;
+        }
+        for (const auto &[measure, series] : samples.measures) {
+            snprintf(value, sizeof(value), "%.6g", median(key, measure));
+            out << key.first << '\t' << key.second << '\t' << measure << '\t' << value << '\n';
+        }
+    }
+}
+
+bool RatioReporter::readMedians(std::istream &in) {
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t first = line.find('\t');
+        size_t second = line.find('\t', first + 1);
+        size_t third = line.find('\t', second + 1);
+        if (third == std::string::npos) {
+            return false;
+        }
+        int64_t threads = strtoll(line.c_str() + first + 1, nullptr, 10);
+        Samples &samples = samples_[Key{line.substr(0, first), threads}];
+        std::string measure = line.substr(second + 1, third - second - 1);
+        const char *value = line.c_str() + third + 1;
+        if (measure == kErrorMeasure) {
+            samples.error = value;
+        } else {
+            samples.measures[measure].repetitions.push_back(strtod(value, nullptr));
+        }
+    }
+    return true;
 }
 
 }  // namespace qelvux::bench

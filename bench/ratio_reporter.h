@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <istream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,13 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     void ReportRuns(const std::vector<Run> &runs) override;
     void Finalize() override;
 
+    // One line per benchmark, thread count and measure: its median over this run's repetitions.
+    void writeMedians(std::ostream &out) const;
+    // Takes another run's medians as repetitions, so that the tables show the median over runs.
+    bool readMedians(std::istream &in);
+    // The summary tables; over says what the medians are taken over.
+    void printSummary(std::ostream &out, const std::string &over) const;
+
   private:
     // Values of one measure over the repetitions.
     struct Series {
@@ -55,9 +64,9 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     using Key = std::pair<std::string, int64_t>;  // registered name, threads
 
     double median(const Key &key, const std::string &measure) const;
-    void printPairedTable(Section section, const char *title, const char *rowHeading,
+    void printPairedTable(Section section, const std::string &title, const char *rowHeading,
                           std::ostream &out) const;
-    void printScaling(std::ostream &out) const;
+    void printScaling(const std::string &over, std::ostream &out) const;
 
     benchmark::BenchmarkReporter *display_;
     std::map<Key, Samples> samples_;

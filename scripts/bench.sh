@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the plug-in and its benchmarks (preset "bench") and prints the plug-in/floor ratios and
 # the thread scaling. Extra arguments go to the benchmark binary (e.g. --benchmark_filter=...).
-# QELVUX_BENCH_CPUS=2-9 pins the run to those CPUs; by default it takes the least busy ones.
+# QELVUX_BENCH_CPUS=2-9 pins the runs to those CPUs; by default they take the least busy ones.
+# QELVUX_BENCH_RUNS=5 sets how many processes run one after the other: where the loader places
+# the libraries moves the small ratios by several percent, so the tables give the median over
+# the runs, each with a layout of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -76,16 +79,30 @@ if [ -n "$cpus" ]; then
   pin=(taskset -c "$cpus")
 fi
 
+runs=${QELVUX_BENCH_RUNS:-5}
 echo "before: $(report_load)"
 echo "machine: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(nproc) CPUs"
-"${pin[@]}" ./build-bench/bin/qelvux_bench \
-  --benchmark_repetitions=15 \
-  --benchmark_min_time=0.1 \
-  --benchmark_enable_random_interleaving=true \
-  --benchmark_display_aggregates_only=true \
-  --benchmark_out=build-bench/bench-results.json \
-  --benchmark_out_format=json \
-  "$@"
+rm -f build-bench/run-*.txt build-bench/run-*.tsv build-bench/run-*.json
+for run in $(seq "$runs"); do
+  "${pin[@]}" ./build-bench/bin/qelvux_bench \
+    --benchmark_repetitions=5 \
+    --benchmark_min_time=0.1 \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
+    --benchmark_out="build-bench/run-$run.json" \
+    --benchmark_out_format=json \
+    --medians_out="build-bench/run-$run.tsv" \
+    "$@" >"build-bench/run-$run.txt" 2>&1 || {
+    cat "build-bench/run-$run.txt" >&2
+    exit 1
+  }
+  awk -v run="$run of $runs" '
+    /^highest/ { ratios = ratios sep $4; sep = ", " }
+    /^4 threads/ { scaling = scaling tsep $3; tsep = ", " }
+    END { print "run " run ": highest ratios " ratios "; 4 threads " scaling " times one thread" }
+  ' "build-bench/run-$run.txt"
+done
+./build-bench/bin/qelvux_bench --merge build-bench/run-*.tsv
 echo
 echo "after: $(report_load)"
-echo "All repetitions: build-bench/bench-results.json"
+echo "Each run's tables: build-bench/run-N.txt; all repetitions: build-bench/run-N.json"

@@ -90,6 +90,8 @@ typedef struct gss_channel_bindings_struct *gss_channel_bindings_t;
 #define GSS_S_NO_CRED 0x70000u
 #define GSS_S_NO_CONTEXT 0x80000u
 #define GSS_S_FAILURE 0xD0000u
+/* Calling error: an out-parameter the call must write is null. */
+#define GSS_S_CALL_INACCESSIBLE_WRITE 0x2000000u
 
 /* ---- minor statuses: indexes of the plug-in's minor-status texts ---- */
 #define MINOR_SUCCESS 0u

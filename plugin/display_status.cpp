@@ -10,12 +10,15 @@ namespace qelvux {
 namespace {
 
 OM_uint32 deliver(const Text &text, OM_uint32 *minor_status, gss_buffer_t status_string) {
+    if (status_string == nullptr) {
+        return GSS_S_CALL_INACCESSIBLE_WRITE;
+    }
     size_t size = static_cast<size_t>(text.length) + 1;
     char *block = static_cast<char *>(malloc(size));
     if (block == nullptr) {
         status_string->length = 0;
         status_string->value = nullptr;
-        *minor_status = MINOR_NO_MEMORY;
+        setMinorStatus(minor_status, MINOR_NO_MEMORY);
         return GSS_S_FAILURE;
     }
     copyBytes(block, text.chars, size);
@@ -35,7 +38,9 @@ OM_uint32 kvrvux_gss_display_status(OM_uint32 *minor_status, OM_uint32 status_va
                                     int32_t status_type, gss_OID mech_type,
                                     OM_uint32 *message_context, gss_buffer_t status_string) {
     // The whole description always comes in one call.
-    *message_context = 0;
+    if (message_context != nullptr) {
+        *message_context = 0;
+    }
     if (mech_type != GSS_C_NO_OID) {
         return GSS_S_BAD_MECH;
     }
@@ -49,7 +54,7 @@ OM_uint32 kvrvux_gss_display_status(OM_uint32 *minor_status, OM_uint32 status_va
         return GSS_S_BAD_STATUS;
     }
     if (status_value >= kMinorStatusCount) {
-        *minor_status = MINOR_NO_DESCRIPTION;
+        setMinorStatus(minor_status, MINOR_NO_DESCRIPTION);
         return GSS_S_BAD_STATUS;
     }
     return deliver(kMinorStatusTexts[status_value], minor_status, status_string);

@@ -79,6 +79,10 @@ QELVUX_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t interfaceVersion,
     if (interfaceVersion < CLIENT_AUTH_INTERFACE_VERSION) {
         return PLUGIN_ERR_VERSION;
     }
+    // Without a table the host cannot call anything; keep nothing of this call.
+    if (table == nullptr) {
+        return PLUGIN_ERR_NULL_HANDLE;
+    }
     fillTable(table);
     storeLogFunction(logFunction);
     return PLUGIN_OK;

@@ -16,6 +16,10 @@ int32_t ProcessServerPrincipalName(const char *name, int32_t nameLen, gss_name_t
     if (name == nullptr || nameLen <= 0) {
         return PLUGIN_ERR_PRINCIPAL;
     }
+    // Nowhere to put the handle: allocate nothing rather than leak it.
+    if (pGSSName == nullptr) {
+        return PLUGIN_ERR_NULL_HANDLE;
+    }
     PrincipalNameRecord *record =
         static_cast<PrincipalNameRecord *>(malloc(sizeof(PrincipalNameRecord)));
     if (record != nullptr) {

@@ -67,12 +67,12 @@ OM_uint32 fail(LogMessageId message, OM_uint32 major) {
 
 OM_uint32 failWithMinor(LogMessageId message, OM_uint32 major, OM_uint32 *minor_status,
                         OM_uint32 minor) {
-    *minor_status = minor;
+    setMinorStatus(minor_status, minor);
     return fail(message, major);
 }
 
 OM_uint32 failNoMemory(OM_uint32 *minor_status) {
-    *minor_status = MINOR_NO_MEMORY;
+    setMinorStatus(minor_status, MINOR_NO_MEMORY);
     logMallocFailure();
     return GSS_S_FAILURE;
 }
@@ -124,6 +124,12 @@ OM_uint32 kvrvux_gss_init_sec_context(OM_uint32 *minor_status, gss_cred_id_t ini
                 context->contextCount += 1;
                 return failWithMinor(kLogBadInputToken, GSS_S_FAILURE, minor_status,
                                      MINOR_UNEXPECTED_TOKEN);
+            }
+            // No buffer to carry the token: the context this call made goes again.
+            if (output_token == nullptr) {
+                freeContext(context);
+                *context_handle = nullptr;
+                return GSS_S_CALL_INACCESSIBLE_WRITE;
             }
             if (!makeToken(*initiator_cred_handle, output_token)) {
                 freeContext(context);

@@ -141,9 +141,21 @@ void logFailure(LogMessageId message);
 void logMallocFailure();
 
 // ---- the error-text pair ----
+// A host that passes no place for the text simply gets none.
 inline void setErrorText(const char **errorText, int32_t *errorTextLen, const Text *text) {
-    *errorText = text != nullptr ? text->chars : nullptr;
-    *errorTextLen = text != nullptr ? text->length : 0;
+    if (errorText != nullptr) {
+        *errorText = text != nullptr ? text->chars : nullptr;
+    }
+    if (errorTextLen != nullptr) {
+        *errorTextLen = text != nullptr ? text->length : 0;
+    }
+}
+
+// Minor statuses are advisory; a null place for one is skipped, not written.
+inline void setMinorStatus(OM_uint32 *minor_status, OM_uint32 minor) {
+    if (minor_status != nullptr) {
+        *minor_status = minor;
+    }
 }
 
 inline void clearErrorText(const char **errorText, int32_t *errorTextLen) {

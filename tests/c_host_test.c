@@ -1,11 +1,51 @@
 /* c_host_test.c - a host written in plain C: proof that host_interface.h is valid C, and one
  * whole connection driven the way such a host drives it. Exits 0 when every step answered as
  * expected. */
-#include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "host_interface.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+static void *open_plugin(const char *path) {
+    return (void *)LoadLibraryA(path);
+}
+
+static void *find_symbol(void *library, const char *name) {
+    FARPROC symbol = GetProcAddress((HMODULE)library, name);
+    void *address;
+    memcpy(&address, &symbol, sizeof address);
+    return address;
+}
+
+static void close_plugin(void *library) {
+    FreeLibrary((HMODULE)library);
+}
+
+static const char *load_error(void) {
+    return "LoadLibrary failed";
+}
+#else
+#include <dlfcn.h>
+
+static void *open_plugin(const char *path) {
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+static void *find_symbol(void *library, const char *name) {
+    return dlsym(library, name);
+}
+
+static void close_plugin(void *library) {
+    dlclose(library);
+}
+
+static const char *load_error(void) {
+    return dlerror();
+}
+#endif
 
 static int failures = 0;
 
@@ -42,12 +82,12 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: %s PLUGIN\n", argv[0]);
         return 2;
     }
-    library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    library = open_plugin(argv[1]);
     if (library == NULL) {
-        fprintf(stderr, "%s\n", dlerror());
+        fprintf(stderr, "%s\n", load_error());
         return 1;
     }
-    *(void **)&init = dlsym(library, CLIENT_AUTH_ENTRY_POINT_NAME);
+    *(void **)&init = find_symbol(library, CLIENT_AUTH_ENTRY_POINT_NAME);
     CHECK(init != NULL);
     if (init == NULL) {
         return 1;
@@ -67,7 +107,7 @@ int main(int argc, char **argv) {
     CHECK(table.gss_release_name(&minor, &name) == GSS_S_COMPLETE);
     CHECK(table.gss_release_cred(&minor, &cred) == GSS_S_COMPLETE);
     CHECK(table.TerminatePlugin(&text, &length) == PLUGIN_OK);
-    dlclose(library);
+    close_plugin(library);
     if (failures == 0) {
         printf("C host: one connection completed\n");
     }

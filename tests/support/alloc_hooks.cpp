@@ -1,11 +1,20 @@
 // alloc_hooks.cpp - malloc, calloc, realloc and free for the test executable. The loaded plug-in
-// resolves them here before the C library, so the shipped library is the one under test and has
-// no seam of its own. Real work is forwarded to the next definition (the C library, or a
-// sanitizer's runtime).
+// resolves them here before the C library (on Windows, arm() points its C-runtime imports here),
+// so the shipped library is the one under test and has no seam of its own. Real work is
+// forwarded to the next definition (the C library, or a sanitizer's runtime).
 #include "alloc_hooks.h"
 
-#include <dlfcn.h>
 #include <string.h>
+
+#if defined(_WIN32)
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include "import_redirect_windows.h"
+#else
+#include <dlfcn.h>
+#endif
 
 #include <atomic>
 
@@ -46,12 +55,44 @@ void resolve() {
         return;
     }
     g_resolving.store(true);
-    g_realMalloc = reinterpret_cast<MallocFn>(dlsym(RTLD_NEXT, "malloc"));
-    g_realCalloc = reinterpret_cast<CallocFn>(dlsym(RTLD_NEXT, "calloc"));
-    g_realRealloc = reinterpret_cast<ReallocFn>(dlsym(RTLD_NEXT, "realloc"));
-    g_realFree = reinterpret_cast<FreeFn>(dlsym(RTLD_NEXT, "free"));
+#if defined(_WIN32)
+    HMODULE crt = GetModuleHandleW(L"msvcrt.dll");
+    auto real = [crt](const char *name) {
+        return reinterpret_cast<void *>(GetProcAddress(crt, name));
+    };
+#else
+    auto real = [](const char *name) { return dlsym(RTLD_NEXT, name); };
+#endif
+    g_realMalloc = reinterpret_cast<MallocFn>(real("malloc"));
+    g_realCalloc = reinterpret_cast<CallocFn>(real("calloc"));
+    g_realRealloc = reinterpret_cast<ReallocFn>(real("realloc"));
+    g_realFree = reinterpret_cast<FreeFn>(real("free"));
     g_resolving.store(false);
 }
+
+#if defined(_WIN32)
+// A DLL binds its imports itself when it is loaded, so the plug-in's entries are rewritten; it
+// imports no calloc or realloc today, and would be bound here if it did.
+void bindPlugin() {
+    HMODULE plugin = GetModuleHandleW(L"QELVUXAUTH64.dll");
+    bool bound = plugin != nullptr;
+    if (bound) {
+        bound = import_redirect::redirect(plugin, "msvcrt.dll", "malloc",
+                                          reinterpret_cast<void *>(&malloc)) &&
+                import_redirect::redirect(plugin, "msvcrt.dll", "free",
+                                          reinterpret_cast<void *>(&free));
+        import_redirect::redirect(plugin, "msvcrt.dll", "calloc",
+                                  reinterpret_cast<void *>(&calloc));
+        import_redirect::redirect(plugin, "msvcrt.dll", "realloc",
+                                  reinterpret_cast<void *>(&realloc));
+    }
+    if (!bound) {
+        fputs("alloc_hooks: arm() needs QELVUXAUTH64.dll loaded, importing malloc and free\n",
+              stderr);
+        abort();
+    }
+}
+#endif
 
 // ---- the armed state ----
 struct Tracked {
@@ -196,6 +237,9 @@ namespace alloc_hooks {
 
 void arm(Plan plan) {
     resolve();
+#if defined(_WIN32)
+    bindPlugin();
+#endif
     Guard guard;
     g_plan = plan;
     g_count = 0;

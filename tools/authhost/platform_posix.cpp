@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "line_reader.h"
 #include "platform.h"
 
 namespace authhost {
@@ -59,6 +60,26 @@ void prepareStandardInput() {
     setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
+namespace {
+
+ByteRead readTerminalByte(char *c, std::string *error) {
+    for (;;) {
+        ssize_t count = read(STDIN_FILENO, c, 1);
+        if (count > 0) {
+            return ByteRead::kByte;
+        }
+        if (count == 0) {
+            return ByteRead::kEnd;
+        }
+        if (errno != EINTR) {
+            *error = std::string("cannot read from the terminal: ") + strerror(errno);
+            return ByteRead::kError;
+        }
+    }
+}
+
+}  // namespace
+
 bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
     installRestoreHandlers();
     if (tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0) {
@@ -71,40 +92,11 @@ bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
     // Echo is off before the prompt shows: nothing typed after it can appear.
     fputs(prompt, stderr);
     fflush(stderr);
-    bool ok = true;
-    bool gotAny = false;
-    for (;;) {
-        char c = 0;
-        ssize_t count = read(STDIN_FILENO, &c, 1);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            *error = std::string("cannot read from the terminal: ") + strerror(errno);
-            ok = false;
-            break;
-        }
-        if (count == 0) {
-            if (!gotAny) {
-                *error = "no input: the prompt got end of input";
-                ok = false;
-            }
-            break;
-        }
-        gotAny = true;
-        if (c == '\n') {
-            break;
-        }
-        line->append(&c, 1);
-        wipeMemory(&c, sizeof c);
-    }
+    bool ok = readSecretLine(readTerminalByte, line, error);
     restoreTerminal();
     removeRestoreHandlers();
     if (!ok) {
-        line->clear();
         fputc('\n', stderr);
-    } else if (!line->empty() && (*line)[line->size() - 1] == '\r') {
-        line->truncate(line->size() - 1);
     }
     return ok;
 }

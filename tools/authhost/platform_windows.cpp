@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include "line_reader.h"
 #include "platform.h"
 
 namespace authhost {
@@ -17,6 +18,19 @@ void prepareStandardInput() {
     setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
+namespace {
+
+ByteRead readConsoleByte(char *c, std::string *error) {
+    DWORD count = 0;
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), c, 1, &count, nullptr)) {
+        *error = "cannot read from the console";
+        return ByteRead::kError;
+    }
+    return count == 0 ? ByteRead::kEnd : ByteRead::kByte;
+}
+
+}  // namespace
+
 bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
     fputs(prompt, stderr);
     fflush(stderr);
@@ -26,39 +40,11 @@ bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
     if (changed) {
         SetConsoleMode(input, savedMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     }
-    bool ok = true;
-    bool gotAny = false;
-    for (;;) {
-        char c = 0;
-        DWORD count = 0;
-        if (!ReadFile(input, &c, 1, &count, nullptr)) {
-            *error = "cannot read from the console";
-            ok = false;
-            break;
-        }
-        if (count == 0) {
-            if (!gotAny) {
-                *error = "no input: the prompt got end of input";
-                ok = false;
-            }
-            break;
-        }
-        gotAny = true;
-        if (c == '\n') {
-            break;
-        }
-        line->append(&c, 1);
-        wipeMemory(&c, sizeof c);
-    }
+    bool ok = readSecretLine(readConsoleByte, line, error);
     if (changed) {
         SetConsoleMode(input, savedMode);
     }
     fputc('\n', stderr);
-    if (!ok) {
-        line->clear();
-    } else if (!line->empty() && (*line)[line->size() - 1] == '\r') {
-        line->truncate(line->size() - 1);
-    }
     return ok;
 }
 

@@ -56,7 +56,7 @@ int merge(int count, char **files) {
             return 1;
         }
     }
-    reporter.printSummary(std::cout, std::to_string(count) + " runs");
+    reporter.printSummary(std::cout, std::to_string(count) + (count == 1 ? " run" : " runs"));
     return 0;
 }
 

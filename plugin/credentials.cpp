@@ -2,8 +2,8 @@
 #include "credentials.h"
 
 #include <stdlib.h>
-#include <string.h>
 
+#include "byte_copy.h"
 #include "secure_wipe.h"
 #include "status_codes.h"
 
@@ -25,17 +25,20 @@ Bytes orZeroByte(const char *data, int32_t length) {
     return Bytes{data, length};
 }
 
-char *copyOf(Bytes bytes) {
+__attribute__((always_inline)) inline char *copyOf(Bytes bytes) {
     char *block = static_cast<char *>(malloc(static_cast<size_t>(bytes.length)));
-    if (block != nullptr) {
-        memcpy(block, bytes.data, static_cast<size_t>(bytes.length));
+    if (block == nullptr) {
+        return nullptr;
     }
+    copyBytes(block, bytes.data, static_cast<size_t>(bytes.length));
     return block;
 }
 
 // Lengths are non-negative here. Writes *handle only on success; on failure nothing stays
-// allocated.
-bool makeRecord(int32_t kind, Bytes userid, Bytes secret, gss_cred_id_t *handle) {
+// allocated. Inlined into each generator: a connection makes one credential, and the call and
+// its register saves showed in its cost.
+__attribute__((always_inline)) inline bool makeRecord(int32_t kind, Bytes userid, Bytes secret,
+                                                      gss_cred_id_t *handle) {
     CredentialRecord *record = static_cast<CredentialRecord *>(malloc(sizeof(CredentialRecord)));
     if (record == nullptr) {
         return false;
@@ -163,7 +166,10 @@ OM_uint32 kvrvux_gss_release_cred(OM_uint32 *, gss_cred_id_t *cred_handle) {
         return GSS_S_COMPLETE;
     }
     free(record->userid);
-    wipeAndFree(record->secret, record->secretLen > 0 ? static_cast<size_t>(record->secretLen) : 0);
+    // A token of length 0 has no secret block: no call to make for it.
+    if (record->secret != nullptr) {
+        wipeAndFree(record->secret, static_cast<size_t>(record->secretLen));
+    }
     free(record);
     *cred_handle = nullptr;
     return GSS_S_COMPLETE;

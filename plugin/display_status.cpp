@@ -3,7 +3,8 @@
 #include "display_status.h"
 
 #include <stdlib.h>
-#include <string.h>
+
+#include "byte_copy.h"
 
 namespace qelvux {
 namespace {
@@ -13,14 +14,14 @@ OM_uint32 deliver(const Text &text, OM_uint32 *minor_status, gss_buffer_t status
         return GSS_S_CALL_INACCESSIBLE_WRITE;
     }
     size_t size = static_cast<size_t>(text.length) + 1;
-    void *block = malloc(size);
+    char *block = static_cast<char *>(malloc(size));
     if (block == nullptr) {
         status_string->length = 0;
         status_string->value = nullptr;
         setMinorStatus(minor_status, MINOR_NO_MEMORY);
         return GSS_S_FAILURE;
     }
-    memcpy(block, text.chars, size);
+    copyBytes(block, text.chars, size);
     status_string->length = size;
     status_string->value = block;
     return GSS_S_COMPLETE;

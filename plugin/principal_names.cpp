@@ -2,8 +2,8 @@
 #include "principal_names.h"
 
 #include <stdlib.h>
-#include <string.h>
 
+#include "byte_copy.h"
 #include "status_codes.h"
 
 using namespace qelvux;
@@ -35,7 +35,7 @@ int32_t ProcessServerPrincipalName(const char *name, int32_t nameLen, gss_name_t
         setErrorText(errorText, errorTextLen, &kErrorTexts[kPrincipalMallocFailed]);
         return PLUGIN_ERR_NO_MEMORY;
     }
-    memcpy(record->value, name, static_cast<size_t>(nameLen));
+    copyBytes(record->value, name, static_cast<size_t>(nameLen));
     *pGSSName = record;
     return PLUGIN_OK;
 }

@@ -1,17 +1,31 @@
-// secure_wipe.h - clearing secrets before their memory goes back to the allocator.
+// secure_wipe.h - clearing secrets before their memory goes back to the allocator. Inline: it
+// runs on every release of a token or a credential, and a call would cost more than the wipe of
+// a short secret.
 #ifndef QELVUX_PLUGIN_SECURE_WIPE_H
 #define QELVUX_PLUGIN_SECURE_WIPE_H
 
 #include <stddef.h>
+#include <stdlib.h>
+
+#include "byte_copy.h"
 
 namespace qelvux {
 
-// Zeroes n bytes in a way the optimiser may not drop, even right before free(). A null block
-// must come with n 0.
-void secureWipe(void *block, size_t n);
+// Zeroes n bytes in a way the optimiser may not drop, even right before free(): the barrier
+// claims to read the memory. A null block must come with n 0.
+inline void secureWipe(void *block, size_t n) {
+    if (n == 0) {
+        return;
+    }
+    zeroBytes(block, n);
+    __asm__ __volatile__("" : : "r"(block) : "memory");
+}
 
 // Wipes n bytes of block, then frees it. A null block is fine, with n 0.
-void wipeAndFree(void *block, size_t n);
+inline void wipeAndFree(void *block, size_t n) {
+    secureWipe(block, n);
+    free(block);
+}
 
 }  // namespace qelvux
 

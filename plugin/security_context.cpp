@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "auth_token.h"
+#include "byte_copy.h"
 #include "credentials.h"
 #include "principal_names.h"
 #include "secure_wipe.h"
@@ -25,7 +26,9 @@ bool isOwnPrincipalName(const PrincipalNameRecord &name) {
 
 void freeContext(ContextRecord *context) {
     free(context->targetNameCopy);
-    free(context->reservedBuffer);
+    if (context->reservedBuffer != nullptr) {
+        free(context->reservedBuffer);
+    }
     free(context);
 }
 
@@ -41,7 +44,7 @@ ContextRecord *newContext(const PrincipalNameRecord &target) {
         free(context);
         return nullptr;
     }
-    memcpy(context->targetNameCopy, target.value, static_cast<size_t>(target.length));
+    copyBytes(context->targetNameCopy, target.value, static_cast<size_t>(target.length));
     return context;
 }
 

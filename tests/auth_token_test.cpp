@@ -282,4 +282,20 @@ TEST(AuthTokenSizes, EveryLengthAroundTheBoundariesMatchesTheModel) {
     }
 }
 
+// Every short length, where the copies into the record and into the token take fixed-size moves
+// of their own for each size class.
+TEST(AuthTokenSizes, EveryShortLengthMatchesTheModel) {
+    for (size_t length = 0; length <= 72; ++length) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        std::string userid = pattern(length, 6);
+        std::string password = pattern(72 - length, 7);
+        OwnedCredential credential = userPasswordCredential(userid, password);
+        EXPECT_TRUE(sameBytes(tokenOf(credential), modelUserPasswordToken(userid, password)));
+        std::string secret = pattern(length, 8);
+        OwnedCredential accessToken = accessTokenCredential(secret);
+        EXPECT_TRUE(
+            sameBytes(tokenOf(accessToken), modelTokenKindToken(CRED_KIND_ACCESS_TOKEN, secret)));
+    }
+}
+
 }  // namespace

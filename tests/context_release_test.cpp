@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "alloc_hooks.h"
+#include "credentials.h"
 #include "gss_handles.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
@@ -181,6 +183,89 @@ TEST(TokenLifetime, TokenOutlivesCredentialNameAndContext) {
     ASSERT_EQ(ops().gss_delete_sec_context(&minor, &context, GSS_C_NO_BUFFER), GSS_S_COMPLETE);
 
     EXPECT_EQ(toHex(bufferBytes(token.get())), toHex(modelUserPasswordToken(userid, password)));
+}
+
+// ---- the blocks that hold a secret are wiped before they go back ----
+
+// The two blocks a test watches, and what each held when it was freed.
+struct WipeWatch {
+    const void *secret = nullptr;
+    const void *token = nullptr;
+    int secretFrees = 0;
+    int tokenFrees = 0;
+    bool secretZero = false;
+    bool tokenZero = false;
+};
+
+bool allZero(const void *block, size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(block);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void observeWipe(const void *block, size_t size, void *context) {
+    auto *watch = static_cast<WipeWatch *>(context);
+    if (block == watch->secret) {
+        ++watch->secretFrees;
+        watch->secretZero = allZero(block, size);
+    }
+    if (block == watch->token) {
+        ++watch->tokenFrees;
+        watch->tokenZero = allZero(block, size);
+    }
+}
+
+// No zero byte anywhere, so a block that was not wiped cannot look wiped.
+std::string secretBytes(size_t length) {
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>('!' + i % 90);
+    }
+    return bytes;
+}
+
+// Lengths through every size of store the wipe uses, and the largest of each kind.
+TEST(Wipe, SecretAndTokenHoldOnlyZerosWhenFreed) {
+    const size_t kLengths[] = {1, 2, 3, 4, 7, 8, 15, 16, 31, 32, 33, 63, 64, 65, 1064, 8192};
+    for (size_t length : kLengths) {
+        for (bool accessToken : {false, true}) {
+            if (!accessToken && length > 1064) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message()
+                         << (accessToken ? "access token " : "password ") << length);
+            alloc_hooks::arm(alloc_hooks::Plan{});
+            std::string secret = secretBytes(length);
+            OwnedCredential credential = accessToken ? accessTokenCredential(secret)
+                                                     : userPasswordCredential("user", secret);
+            ASSERT_NE(credential.get(), GSS_C_NO_CREDENTIAL);
+            OwnedContext context;
+            InitArgs args;
+            args.credential = credential.get();
+            args.context = context.out();
+            InitOutputs outputs;
+            ASSERT_EQ(initSecContext(args, &outputs), GSS_S_COMPLETE);
+            gss_buffer_desc token = outputs.token;
+
+            WipeWatch watch;
+            watch.secret = credential.get()->secret;
+            watch.token = token.value;
+            alloc_hooks::setFreeObserver(observeWipe, &watch);
+            releaseHandle(&token);
+            releaseHandle(credential.out());
+            alloc_hooks::setFreeObserver(nullptr, nullptr);
+            alloc_hooks::disarm();
+
+            EXPECT_EQ(watch.secretFrees, 1);
+            EXPECT_TRUE(watch.secretZero);
+            EXPECT_EQ(watch.tokenFrees, 1);
+            EXPECT_TRUE(watch.tokenZero);
+        }
+    }
 }
 
 }  // namespace

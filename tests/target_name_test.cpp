@@ -8,6 +8,7 @@
 #include "gss_handles.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
+#include "principal_names.h"
 #include "security_context.h"
 #include "token_model.h"
 
@@ -95,6 +96,35 @@ TEST_P(TargetNames, AcceptedOrRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Comparison, TargetNames, ::testing::ValuesIn(kNames), CaseName());
+
+// Accepted names of every length up to and past the short copies: both the name handle and the
+// context hold every byte, the ones after the zero included.
+TEST(TargetNameCopy, EveryLengthIsCopiedWhole) {
+    takeLogLines();
+    OwnedCredential credential = accessTokenCredential("");
+    for (size_t length = 11; length <= 72; ++length) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        std::string bytes = "QELVUXauth\0"s;
+        for (size_t i = bytes.size(); i < length; ++i) {
+            bytes.push_back(static_cast<char>('a' + i % 26));
+        }
+        OwnedName name = principalName(bytes);
+        ASSERT_NE(name.get(), GSS_C_NO_NAME);
+        EXPECT_EQ(std::string(name.get()->value, static_cast<size_t>(name.get()->length)), bytes);
+        OwnedContext context;
+        InitArgs args;
+        args.credential = credential.get();
+        args.context = context.out();
+        args.target = name.get();
+        InitOutputs outputs;
+        ASSERT_EQ(initSecContext(args, &outputs), GSS_S_COMPLETE);
+        OwnedBuffer token(outputs.token);
+        const ContextRecord &record = *context.get();
+        ASSERT_EQ(record.targetNameLen, static_cast<int32_t>(length));
+        EXPECT_EQ(std::string(record.targetNameCopy, length), bytes);
+    }
+    EXPECT_TRUE(loggedNothing());
+}
 
 // The second call compares its own target name; the copy in the context plays no part.
 TEST(TargetNameOnLaterCalls, IsComparedAfreshOnEveryCall) {

@@ -23,6 +23,7 @@ if(QELVUX_COVERAGE)
     message(FATAL_ERROR "QELVUX_COVERAGE needs gcc (gcov data for gcovr)")
   endif()
   add_compile_options(--coverage -fprofile-update=atomic)
+  add_compile_definitions(QELVUX_COVERAGE_BUILD)
   add_link_options(--coverage)
 endif()
 

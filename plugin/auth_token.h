@@ -44,8 +44,7 @@ inline size_t authTokenSize(const CredentialRecord &credential) {
 }
 
 // Writes exactly authTokenSize(credential) bytes to out.
-__attribute__((always_inline)) inline void writeAuthToken(const CredentialRecord &credential,
-                                                          unsigned char *out) {
+QELVUX_FORCE_INLINE void writeAuthToken(const CredentialRecord &credential, unsigned char *out) {
     using auth_token_detail::putWord;
     size_t secretBytes = auth_token_detail::byteCount(credential.secretLen);
     size_t useridBytes = auth_token_detail::byteCount(credential.useridLen);

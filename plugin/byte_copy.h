@@ -7,12 +7,20 @@
 #include <stddef.h>
 #include <string.h>
 
+// Forced inline in the real build. A coverage build lets each function stay one copy, so that its
+// branches are counted once and not once per call site.
+#if defined(QELVUX_COVERAGE_BUILD)
+#define QELVUX_FORCE_INLINE inline
+#else
+#define QELVUX_FORCE_INLINE __attribute__((always_inline)) inline
+#endif
+
 namespace qelvux {
 
 // Copies n bytes; the two ranges do not overlap. Fixed-size memcpy calls compile to single
 // moves; two of them overlapping in the middle cover every length between one and two moves.
 // Always inlined: a call would cost what the function saves.
-__attribute__((always_inline)) inline void copyBytes(void *to, const void *from, size_t n) {
+QELVUX_FORCE_INLINE void copyBytes(void *to, const void *from, size_t n) {
     auto *out = static_cast<unsigned char *>(to);
     const auto *in = static_cast<const unsigned char *>(from);
     if (n > 64) {
@@ -40,7 +48,7 @@ __attribute__((always_inline)) inline void copyBytes(void *to, const void *from,
 }
 
 // Sets n bytes to zero, with the same moves as copyBytes.
-__attribute__((always_inline)) inline void zeroBytes(void *to, size_t n) {
+QELVUX_FORCE_INLINE void zeroBytes(void *to, size_t n) {
     auto *out = static_cast<unsigned char *>(to);
     if (n > 64) {
         __asm__("" : "+r"(n));

@@ -25,7 +25,7 @@ Bytes orZeroByte(const char *data, int32_t length) {
     return Bytes{data, length};
 }
 
-__attribute__((always_inline)) inline char *copyOf(Bytes bytes) {
+QELVUX_FORCE_INLINE char *copyOf(Bytes bytes) {
     char *block = static_cast<char *>(malloc(static_cast<size_t>(bytes.length)));
     if (block == nullptr) {
         return nullptr;
@@ -37,8 +37,8 @@ __attribute__((always_inline)) inline char *copyOf(Bytes bytes) {
 // Lengths are non-negative here. Writes *handle only on success; on failure nothing stays
 // allocated. Inlined into each generator: a connection makes one credential, and the call and
 // its register saves showed in its cost.
-__attribute__((always_inline)) inline bool makeRecord(int32_t kind, Bytes userid, Bytes secret,
-                                                      gss_cred_id_t *handle) {
+QELVUX_FORCE_INLINE bool makeRecord(int32_t kind, Bytes userid, Bytes secret,
+                                    gss_cred_id_t *handle) {
     CredentialRecord *record = static_cast<CredentialRecord *>(malloc(sizeof(CredentialRecord)));
     if (record == nullptr) {
         return false;

@@ -12,11 +12,8 @@
 namespace qelvux {
 
 // Zeroes n bytes in a way the optimiser may not drop, even right before free(): the barrier
-// claims to read the memory. A null block must come with n 0.
+// claims to read the memory. n 0 touches nothing.
 inline void secureWipe(void *block, size_t n) {
-    if (n == 0) {
-        return;
-    }
     zeroBytes(block, n);
     __asm__ __volatile__("" : : "r"(block) : "memory");
 }

@@ -26,9 +26,7 @@ bool isOwnPrincipalName(const PrincipalNameRecord &name) {
 
 void freeContext(ContextRecord *context) {
     free(context->targetNameCopy);
-    if (context->reservedBuffer != nullptr) {
-        free(context->reservedBuffer);
-    }
+    free(context->reservedBuffer);
     free(context);
 }
 

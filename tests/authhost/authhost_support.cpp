@@ -41,7 +41,8 @@ std::vector<std::string> &scratchFiles() {
 
 void removeScratchFiles() {
     for (const std::string &file : scratchFiles()) {
-        remove(file.c_str());
+        // Best effort at exit: a file a test already removed is fine.
+        static_cast<void>(remove(file.c_str()));
     }
 }
 

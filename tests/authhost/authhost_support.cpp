@@ -62,8 +62,8 @@ std::string scratchPath(const std::string &name) {
     if (remove(path.c_str()) != 0 && errno != ENOENT) {
         ADD_FAILURE() << "cannot remove " << path << ": " << strerror(errno);
     }
-    if (scratchFiles().empty()) {
-        atexit(removeScratchFiles);
+    if (scratchFiles().empty() && atexit(removeScratchFiles) != 0) {
+        ADD_FAILURE() << "cannot arrange to remove the scratch files at exit";
     }
     scratchFiles().push_back(path);
     return path;

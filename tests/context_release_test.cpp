@@ -197,25 +197,15 @@ struct WipeWatch {
     bool tokenZero = false;
 };
 
-bool allZero(const void *block, size_t size) {
-    const auto *bytes = static_cast<const unsigned char *>(block);
-    for (size_t i = 0; i < size; ++i) {
-        if (bytes[i] != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void observeWipe(const void *block, size_t size, void *context) {
     auto *watch = static_cast<WipeWatch *>(context);
     if (block == watch->secret) {
         ++watch->secretFrees;
-        watch->secretZero = allZero(block, size);
+        watch->secretZero = testing_support::allZeroBytes(block, size);
     }
     if (block == watch->token) {
         ++watch->tokenFrees;
-        watch->tokenZero = allZero(block, size);
+        watch->tokenZero = testing_support::allZeroBytes(block, size);
     }
 }
 

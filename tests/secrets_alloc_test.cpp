@@ -34,16 +34,6 @@ struct FreeWatch {
     int holdingSecret = 0;
 };
 
-bool allZero(const void *block, size_t size) {
-    const auto *bytes = static_cast<const unsigned char *>(block);
-    for (size_t i = 0; i < size; ++i) {
-        if (bytes[i] != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void observe(const void *block, size_t size, void *context) {
     auto *watch = static_cast<FreeWatch *>(context);
     ++watch->freed;
@@ -53,7 +43,7 @@ void observe(const void *block, size_t size, void *context) {
     for (int i = 0; i < FreeWatch::kWatched; ++i) {
         if (block == watch->watched[i]) {
             watch->seen[i] = true;
-            watch->allZero[i] = allZero(block, size);
+            watch->allZero[i] = testing_support::allZeroBytes(block, size);
         }
     }
 }

@@ -77,6 +77,16 @@ std::string bufferBytes(const gss_buffer_desc &buffer) {
     return std::string(static_cast<const char *>(buffer.value), static_cast<size_t>(buffer.length));
 }
 
+bool allZeroBytes(const void *block, size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(block);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string toHex(const std::string &bytes) {
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;

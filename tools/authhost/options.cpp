@@ -45,9 +45,9 @@ constexpr OptionSpec kOptions[] = {
 };
 
 const OptionSpec *findOption(const std::string &name) {
-    for (const OptionSpec &spec : kOptions) {
-        if (name == spec.name) {
-            return &spec;
+    for (const OptionSpec &option : kOptions) {
+        if (name == option.name) {
+            return &option;
         }
     }
     return nullptr;
@@ -66,24 +66,24 @@ struct Parser {
     bool versionAsked = false;
 
     // Empty when the option was taken.
-    std::string take(const OptionSpec &spec, const std::string &value) {
+    std::string take(const OptionSpec &option, const std::string &value) {
         for (const OptionSpec *earlier : seen) {
-            if (earlier->id == spec.id) {
-                return std::string(spec.name) + " is given twice";
+            if (earlier->id == option.id) {
+                return std::string(option.name) + " is given twice";
             }
         }
-        seen.push_back(&spec);
-        switch (spec.id) {
+        seen.push_back(&option);
+        switch (option.id) {
             case Id::Plugin:
                 options.hasPluginPath = true;
                 options.pluginPath = value;
                 break;
             case Id::User:
-                return chooseCredential(CredentialSource::UserPassword, spec, value);
+                return chooseCredential(CredentialSource::UserPassword, option, value);
             case Id::AccessTokenFile:
-                return chooseCredential(CredentialSource::AccessTokenFile, spec, value);
+                return chooseCredential(CredentialSource::AccessTokenFile, option, value);
             case Id::ApiKeyFile:
-                return chooseCredential(CredentialSource::ApiKeyFile, spec, value);
+                return chooseCredential(CredentialSource::ApiKeyFile, option, value);
             case Id::Target:
                 options.hasTarget = true;
                 options.target = value;
@@ -114,13 +114,13 @@ struct Parser {
         return std::string();
     }
 
-    std::string chooseCredential(CredentialSource source, const OptionSpec &spec,
+    std::string chooseCredential(CredentialSource source, const OptionSpec &option,
                                  const std::string &value) {
         if (options.credential != CredentialSource::Demo) {
             return "give one credential only: --user, --access-token-file or --api-key-file";
         }
         if (source != CredentialSource::UserPassword && value.empty()) {
-            return std::string(spec.name) + " needs a file name, or - for standard input";
+            return std::string(option.name) + " needs a file name, or - for standard input";
         }
         options.credential = source;
         if (source == CredentialSource::UserPassword) {
@@ -168,11 +168,11 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
                 "shell history can see it; use --user NAME and give the password on standard "
                 "input or at the prompt");
         }
-        const OptionSpec *spec = findOption(name);
-        if (spec == nullptr) {
+        const OptionSpec *option = findOption(name);
+        if (option == nullptr) {
             return failure("unknown option " + name + " (authhost --help lists them)");
         }
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (!hasInlineValue) {
                 if (i + 1 >= argc) {
                     return failure(name + " needs a value");
@@ -182,7 +182,7 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
         } else if (hasInlineValue) {
             return failure(name + " takes no value");
         }
-        std::string error = parser.take(*spec, value);
+        std::string error = parser.take(*option, value);
         if (!error.empty()) {
             return failure(error);
         }
@@ -202,9 +202,9 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
             return failure("decode takes one token file; unexpected " + parser.positional[2]);
         }
         options.decodeFile = parser.positional[1];
-        for (const OptionSpec *spec : parser.seen) {
-            if (!spec->forDecode) {
-                return failure(std::string(spec->name) + " has no meaning with decode");
+        for (const OptionSpec *option : parser.seen) {
+            if (!option->forDecode) {
+                return failure(std::string(option->name) + " has no meaning with decode");
             }
         }
     } else if (!parser.positional.empty()) {

@@ -85,11 +85,21 @@ void hostReleaseName(const ClientAuthFunctionTable &ops, gss_name_t *name) {
 }
 
 bool hostEstablish(const ClientAuthFunctionTable &ops, gss_cred_id_t credential, gss_name_t name,
-                   gss_ctx_id_t *context, gss_buffer_desc *token) {
+                   gss_ctx_id_t *context, gss_buffer_desc *token, bool mutual) {
     OM_uint32 minor = 0;
-    return ops.gss_init_sec_context(&minor, credential, context, name, GSS_C_NO_OID, 0, 0,
-                                    GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, token,
-                                    nullptr, nullptr) == GSS_S_COMPLETE;
+    OM_uint32 flags = mutual ? GSS_C_MUTUAL_FLAG : 0;
+    OM_uint32 major = ops.gss_init_sec_context(&minor, credential, context, name, GSS_C_NO_OID,
+                                               flags, 0, GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER,
+                                               nullptr, token, nullptr, nullptr);
+    if (!mutual) {
+        return major == GSS_S_COMPLETE;
+    }
+    // The server's reply is handed over as a real host would; it is not examined.
+    gss_buffer_desc reply{0, nullptr};
+    return major == GSS_S_CONTINUE_NEEDED &&
+           ops.gss_init_sec_context(&minor, credential, context, name, GSS_C_NO_OID, flags, 0,
+                                    GSS_C_NO_CHANNEL_BINDINGS, &reply, nullptr, token, nullptr,
+                                    nullptr) == GSS_S_COMPLETE;
 }
 
 void hostReleaseContext(const ClientAuthFunctionTable &ops, gss_ctx_id_t *context,
@@ -124,21 +134,7 @@ bool hostHandshake(const ClientAuthFunctionTable &ops, const ConnectionInput &in
     }
     bool ok = hostMakeName(ops, input, &name);
     if (ok) {
-        OM_uint32 minor = 0;
-        OM_uint32 flags = input.shape.mutual ? GSS_C_MUTUAL_FLAG : 0;
-        OM_uint32 major = ops.gss_init_sec_context(
-            &minor, credential, &context, name, GSS_C_NO_OID, flags, 0, GSS_C_NO_CHANNEL_BINDINGS,
-            GSS_C_NO_BUFFER, nullptr, &token, nullptr, nullptr);
-        if (input.shape.mutual) {
-            // The server's reply is handed over as a real host would; it is not examined.
-            gss_buffer_desc reply{0, nullptr};
-            ok = major == GSS_S_CONTINUE_NEEDED &&
-                 ops.gss_init_sec_context(&minor, credential, &context, name, GSS_C_NO_OID, flags,
-                                          0, GSS_C_NO_CHANNEL_BINDINGS, &reply, nullptr, &token,
-                                          nullptr, nullptr) == GSS_S_COMPLETE;
-        } else {
-            ok = major == GSS_S_COMPLETE;
-        }
+        ok = hostEstablish(ops, credential, name, &context, &token, input.shape.mutual);
         hostReleaseContext(ops, &context, &token);
         hostReleaseName(ops, &name);
     }
@@ -157,7 +153,7 @@ std::vector<unsigned char> hostToken(const ClientAuthFunctionTable &ops,
         return bytes;
     }
     if (hostMakeName(ops, input, &name)) {
-        if (hostEstablish(ops, credential, name, &context, &token)) {
+        if (hostEstablish(ops, credential, name, &context, &token, false)) {
             const auto *value = static_cast<const unsigned char *>(token.value);
             bytes.assign(value, value + token.length);
         }

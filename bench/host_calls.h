@@ -33,9 +33,10 @@ void hostReleaseCredential(const ClientAuthFunctionTable &ops, gss_cred_id_t *cr
 bool hostMakeName(const ClientAuthFunctionTable &ops, const ConnectionInput &input,
                   gss_name_t *name);
 void hostReleaseName(const ClientAuthFunctionTable &ops, gss_name_t *name);
-// A first gss_init_sec_context without mutual authentication.
+// gss_init_sec_context until the context is established: one call, or two with mutual
+// authentication (the second hands over an empty server reply).
 bool hostEstablish(const ClientAuthFunctionTable &ops, gss_cred_id_t credential, gss_name_t name,
-                   gss_ctx_id_t *context, gss_buffer_desc *token);
+                   gss_ctx_id_t *context, gss_buffer_desc *token, bool mutual);
 void hostReleaseContext(const ClientAuthFunctionTable &ops, gss_ctx_id_t *context,
                         gss_buffer_desc *token);
 bool hostDisplayStatus(const ClientAuthFunctionTable &ops, OM_uint32 minorStatus,

@@ -59,7 +59,7 @@ double hostEstablishing(const ClientAuthFunctionTable &ops, gss_cred_id_t creden
     bool ok = true;
     double start = nowSeconds();
     for (size_t i = 0; i < kBurst; ++i) {
-        ok &= hostEstablish(ops, credential, name, &contexts[i], &tokens[i]);
+        ok &= hostEstablish(ops, credential, name, &contexts[i], &tokens[i], false);
     }
     double elapsed = nowSeconds() - start;
     for (size_t i = 0; i < kBurst; ++i) {

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
 
-need_packages dpkg-dev fakeroot file g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+need_packages dpkg-dev fakeroot file zip g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 
 # Nothing of this machine, this folder or this moment may reach a package: times come from the
 # commit, owners are root, modes do not follow the caller's umask, zip entries are in UTC.
@@ -48,9 +48,9 @@ build_release() {
         tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
           --format=gnu -cf - . | gzip -9n >"$archive" ;;
       *.zip)
-        find . -type f -printf '%P\n' | sort >../debug-files
-        cmake -E tar cf "$archive" --format=zip --files-from=../debug-files \
-          --mtime="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')" ;;
+        # -X: no extra fields (owners, access times); the entry times are the commit's, in UTC.
+        find . -type f -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+        find . -type f -printf '%P\n' | sort | zip -q -X -D -9 "$archive" -@ ;;
     esac
   )
   rm -f "$log"

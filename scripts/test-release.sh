@@ -123,7 +123,7 @@ done
 debug_tree=$work/debug
 mkdir -p "$debug_tree"
 tar -xzf "$dist/qelvuxauth-$version-linux-x86_64-debug.tar.gz" -C "$debug_tree"
-build_id() { readelf -n "$1" | sed -n 's/.*Build ID: //p'; }
+build_id() { readelf -n "$1" 2>/dev/null | sed -n 's/.*Build ID: //p'; }
 for binary in QELVUXAUTH64.so authhost; do
   debug_file=$(find "$debug_tree" -name "$binary.debug")
   if [ -n "$debug_file" ] && [ "$(build_id "$debug_file")" = "$(build_id "$plugin_dir/$binary")" ]

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the Linux build, the Windows DLL under Wine,
-# then the sanitizer, valgrind, fuzzing, coverage and static-analysis steps. Every step runs even
-# when an earlier one fails; their figures come last.
+# then the sanitizer, valgrind, fuzzing, coverage and static-analysis steps and the release
+# check. Every step runs even when an earlier one fails; their figures come last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +28,7 @@ suite Valgrind ./scripts/test-valgrind.sh
 suite Fuzzing ./scripts/test-fuzz.sh
 suite Coverage ./scripts/test-coverage.sh
 suite StaticAnalysis ./scripts/static-analysis.sh
+suite Release ./scripts/test-release.sh
 
 echo
 echo "== Summary"

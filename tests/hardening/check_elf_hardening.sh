@@ -4,20 +4,21 @@
 # calls, no text relocations or search paths, only the C library as a dependency, exactly the
 # exports of the export list and, on x86-64, the CET markings (IBT and SHSTK).
 #
-# Usage: check_elf_hardening.sh [--must-fail] [--unoptimised] [--stripped] LIBRARY EXPORTS_LIST
+# Usage: check_elf_hardening.sh [--must-fail] [--no-fortify] [--stripped] LIBRARY EXPORTS_LIST
 #   --must-fail    succeed only when every check fails (the check's own test on a bad library)
-#   --unoptimised  a build without optimisation, where _FORTIFY_SOURCE has no effect
+#   --no-fortify   a build that cannot fortify: unoptimised, or clang, for which glibc leaves
+#                  the variadic calls (snprintf) unchecked
 #   --stripped     also check that no symbol table or debug information is left, only a
 #                  link to the split-off debug file (what ships)
 set -uo pipefail
 
 must_fail=0
-unoptimised=0
+no_fortify=0
 stripped=0
 while [ $# -gt 0 ]; do
   case $1 in
     --must-fail) must_fail=1 ;;
-    --unoptimised) unoptimised=1 ;;
+    --no-fortify) no_fortify=1 ;;
     --stripped) stripped=1 ;;
     "") ;;  # an option CMake left out
     *) break ;;
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ $# -ne 2 ]; then
-  echo "usage: $0 [--must-fail] [--unoptimised] [--stripped] LIBRARY EXPORTS_LIST" >&2
+  echo "usage: $0 [--must-fail] [--no-fortify] [--stripped] LIBRARY EXPORTS_LIST" >&2
   exit 2
 fi
 library=$1
@@ -91,10 +92,10 @@ check "no RPATH or RUNPATH" "a search path is baked in" no_search_path
 check "needs only libc.so.6" "NEEDED: $(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" |
   tr '\n' ' ')" needs_only_libc
 check "stack protector" "no __stack_chk_fail import" stack_protected
-if [ $unoptimised -eq 0 ]; then
+if [ $no_fortify -eq 0 ]; then
   check "_FORTIFY_SOURCE" "no __*_chk import, or an unchecked string call" fortified
 else
-  echo "skip: _FORTIFY_SOURCE (an unoptimised build has no fortified calls)"
+  echo "skip: _FORTIFY_SOURCE (this build cannot fortify its calls)"
 fi
 check "exports exactly the export list" "exports: $(tr '\n' ' ' <<<"$exports")" \
   exports_exactly_the_list

@@ -178,5 +178,5 @@ demo "DESTDIR install" "$work/destdir/usr/bin/authhost"
 wine_prefix=$root/build-windows/wine-prefix
 demo "zip's authhost.exe under Wine" cmake/wine-run.sh "$wine_prefix" "$exe"
 
-echo "== Release: $compared files in dist/ compared across two builds, $failures problems"
+echo "== reproducible release: $compared files in dist/ alike in two builds, $failures problems"
 [ $failures -eq 0 ]

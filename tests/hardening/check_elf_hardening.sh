@@ -75,7 +75,7 @@ needs_only_libc() {
   # Where the stack guard is a variable of the dynamic loader (arm64), the loader, the C
   # library's own, is needed for it.
   if grep -qx '__stack_chk_guard' <<<"$imports"; then
-    needed=$(sed -E 's/ ld-linux-[a-z0-9_-]+\.so\.[0-9]+ / /' <<<"$needed")
+    needed=$(sed -E 's/(^| )ld-linux-[a-z0-9_-]+\.so\.[0-9]+ /\1/' <<<"$needed")
   fi
   [ "$needed" = "libc.so.6 " ]
 }

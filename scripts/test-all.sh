@@ -23,6 +23,8 @@ suite() {
 
 suite Linux cmake --workflow --preset default
 suite Windows ./scripts/test-windows.sh
+suite arm64 ./scripts/test-cross.sh aarch64
+suite s390x ./scripts/test-cross.sh s390x
 suite Sanitizers ./scripts/test-sanitizers.sh
 suite Valgrind ./scripts/test-valgrind.sh
 suite Fuzzing ./scripts/test-fuzz.sh

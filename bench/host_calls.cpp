@@ -2,6 +2,8 @@
 // kvrsecClientAuthPluginInit filled.
 #include "host_calls.h"
 
+#include <thread>
+
 #include "dynamic_library.h"
 #include "plugin_loader.h"
 
@@ -37,6 +39,10 @@ const ClientAuthFunctionTable &plugin() {
 
 const ClientAuthFunctionTable &interfaceFloor() {
     return gInterfaceFloor.ops;
+}
+
+void becomeMultiThreaded() {
+    std::thread([] {}).join();
 }
 
 bool hostMakeCredential(const ClientAuthFunctionTable &ops, const ConnectionInput &input,

@@ -177,7 +177,7 @@ const char *creatorName(CredentialKind kind) {
 
 template <typename Fn>
 void registerOperation(const std::string &name, const std::string &row, Fn fn) {
-    registerRole(name, BenchmarkRole{Section::Operation, row}, fn)->UseManualTime();
+    registerRole(name, BenchmarkRole{Section::Operation, row, -1}, fn)->UseManualTime();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <set>
 
@@ -222,12 +223,49 @@ void RatioReporter::printSummary(std::ostream &out, const std::string &over) con
                      "(median ns per handshake and median ratio over " +
                          over + ")",
                      "case", out);
+    printPairedTable(Section::Size,
+                     "Full handshake against the size of the access token (median ns per "
+                     "handshake and median ratio over " +
+                         over + ")",
+                     "secret", out);
     printPairedTable(
         Section::Operation,
         "Operations alone, in bursts of 32 (median ns per call and median ratio over " + over + ")",
         "operation", out);
     printScaling(over, out);
     out.flush();
+}
+
+bool RatioReporter::writePlotData(const std::string &directory) const {
+    std::ofstream size(directory + "/size.dat");
+    size << "# secret bytes, then ns per connection: plug-in, floor, interface\n";
+    for (const Registered &entry : registry()) {
+        if (entry.role.section != Section::Size) {
+            continue;
+        }
+        Key key{entry.name, 1};
+        size << entry.role.secretLen << ' ' << median(key, kPluginNs) << ' '
+             << median(key, kFloorNs) << ' ' << median(key, kInterfaceNs) << '\n';
+    }
+    std::ofstream threads(directory + "/threads.dat");
+    threads << "# one block per case: threads, then connections per second on each thread: "
+               "plug-in, floor\n";
+    const char *separator = "";  // gnuplot's blocks are apart by two blank lines
+    for (const Registered &entry : registry()) {
+        if (entry.role.section != Section::Scaling) {
+            continue;
+        }
+        // gnuplot takes the first line of a block as its title.
+        threads << separator << '"' << entry.role.row << "\"\n";
+        separator = "\n\n";
+        for (const auto &[key, samples] : samples_) {
+            if (key.first == entry.name && samples.error.empty()) {
+                threads << key.second << ' ' << ratioOf(1e9, median(key, kPluginNs)) << ' '
+                        << ratioOf(1e9, median(key, kFloorNs)) << '\n';
+            }
+        }
+    }
+    return static_cast<bool>(size) && static_cast<bool>(threads);
 }
 
 // Lines of "name<TAB>threads<TAB>measure<TAB>value"; a failed benchmark has the measure "error"

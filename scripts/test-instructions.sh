@@ -83,7 +83,7 @@ awk -v connections="$connections" -v budget_file="$budget" '
     }
     printf "(instructions per connection, the mean of %d after a first one; identical in two runs)\n",
            connections
-    printf "== Instructions: %d cases, %d over budget; closest %s at %.3f of its %.3f\n", n, failed,
+    printf "== Instructions: %d cases, %d over budget; tightest %s, ratio %.3f of budget %.3f\n", n, failed,
            worst_case, worst_ratio, limit[worst_case]
     exit failed > 0
   }' "$out/counts-1.txt" "$budget"

@@ -1,7 +1,7 @@
 // bench_cases.cpp - the connections every measurement of the plug-in uses, timed or counted.
 #include "bench_cases.h"
 
-#include <stdio.h>
+#include <iostream>
 
 #include "floor_path.h"
 #include "host_calls.h"
@@ -51,7 +51,7 @@ bool writeTheSameTokens(const std::vector<ConnectionInput> &inputs) {
         std::vector<unsigned char> expected = hostToken(plugin(), input);
         if (expected.empty() || expected != floorToken(input) ||
             expected != hostToken(interfaceFloor(), input)) {
-            fprintf(stderr, "%s: a floor's token differs from the plug-in's\n", input.shape.label);
+            std::cerr << input.shape.label << ": a floor's token differs from the plug-in's\n";
             return false;
         }
     }

@@ -3,7 +3,6 @@
 // benchmark's medians; "qelvux_bench --merge [--plot_data=DIR] FILE..." prints the tables over
 // several such runs and writes the data of the pictures into DIR.
 #include <benchmark/benchmark.h>
-#include <stdio.h>
 
 #include <fstream>
 #include <iostream>
@@ -47,14 +46,14 @@ int merge(int count, char **files) {
     for (int i = 0; i < count; ++i) {
         std::ifstream in(files[i]);
         if (!in || !reporter.readMedians(in)) {
-            fprintf(stderr, "qelvux_bench: cannot read the medians in %s\n", files[i]);
+            std::cerr << "qelvux_bench: cannot read the medians in " << files[i] << "\n";
             return 1;
         }
     }
     reporter.printSummary(std::cout, std::to_string(count) + (count == 1 ? " run" : " runs"));
     if (!plotData.empty() && !reporter.writePlotData(plotData)) {
-        fprintf(stderr, "qelvux_bench: cannot write the data of the pictures into %s\n",
-                plotData.c_str());
+        std::cerr << "qelvux_bench: cannot write the data of the pictures into " << plotData
+                  << "\n";
         return 1;
     }
     return 0;
@@ -73,7 +72,7 @@ int main(int argc, char **argv) {
     }
     std::string error;
     if (!loadLibraries(&error)) {
-        fprintf(stderr, "qelvux_bench: %s\n", error.c_str());
+        std::cerr << "qelvux_bench: " << error << "\n";
         return 1;
     }
     if (!floorsDoThePluginsJob()) {
@@ -90,7 +89,7 @@ int main(int argc, char **argv) {
         std::ofstream out(mediansOut);
         reporter.writeMedians(out);
         if (!out) {
-            fprintf(stderr, "qelvux_bench: cannot write %s\n", mediansOut.c_str());
+            std::cerr << "qelvux_bench: cannot write " << mediansOut << "\n";
             return 1;
         }
     }

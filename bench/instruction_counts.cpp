@@ -3,9 +3,9 @@
 // dumped under the name "case side" (scripts/test-instructions.sh reads the dumps), and covers
 // kCounted connections after a first one that warms the allocator and the caches of the loader.
 // Run it under valgrind --tool=callgrind --collect-atstart=no.
-#include <stdio.h>
 #include <valgrind/callgrind.h>
 
+#include <iostream>
 #include <string>
 
 #include "bench_cases.h"
@@ -21,8 +21,8 @@ constexpr int kCounted = 100;
 template <typename Connect>
 bool count(const ConnectionInput &input, const char *side, Connect connect) {
     if (!connect()) {
-        fprintf(stderr, "qelvux_instructions: %s %s: the library refused a call\n",
-                input.shape.label, side);
+        std::cerr << "qelvux_instructions: " << input.shape.label << " " << side
+                  << ": the library refused a call\n";
         return false;
     }
     bool ok = true;
@@ -41,19 +41,18 @@ bool count(const ConnectionInput &input, const char *side, Connect connect) {
 
 int main() {
     if (RUNNING_ON_VALGRIND == 0) {
-        fprintf(stderr,
-                "qelvux_instructions: run me under valgrind --tool=callgrind "
-                "--collect-atstart=no\n");
+        std::cerr << "qelvux_instructions: run me under valgrind --tool=callgrind "
+                     "--collect-atstart=no\n";
         return 2;
     }
     std::string error;
     if (!loadLibraries(&error)) {
-        fprintf(stderr, "qelvux_instructions: %s\n", error.c_str());
+        std::cerr << "qelvux_instructions: " << error << "\n";
         return 1;
     }
     bool ok = floorsDoThePluginsJob();
     becomeMultiThreaded();
-    printf("%d connections per count\n", kCounted);
+    std::cout << kCounted << " connections per count" << std::endl;
     for (const ConnectionInput &input : handshakeInputs()) {
         ok = ok && count(input, "plugin", [&input] { return hostHandshake(plugin(), input); });
         ok = ok &&

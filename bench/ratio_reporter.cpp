@@ -49,9 +49,10 @@ double toNanoseconds(double value, benchmark::TimeUnit unit) {
     return value;
 }
 
+// The buffers of every snprintf here hold the widest value or row; a cut one would only look odd.
 std::string format(double value, int decimals) {
     char text[32];
-    snprintf(text, sizeof(text), "%.*f", decimals, value);
+    (void)snprintf(text, sizeof(text), "%.*f", decimals, value);
     return text;
 }
 
@@ -138,18 +139,19 @@ void RatioReporter::printPairedTable(Section section, const std::string &title,
     }
     char line[200];
     out << "\n" << title << "\n";
-    snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", rowHeading, "plug-in ns",
-             "floor ns", "ratio", "interface ns", "plug-in/if");
+    (void)snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", rowHeading, "plug-in ns",
+                   "floor ns", "ratio", "interface ns", "plug-in/if");
     out << line;
     double worst = -1;
     for (const Registered *row : rows) {
         Key key{row->name, 1};
         double ratio = median(key, kRatio);
         worst = std::max(worst, ratio);
-        snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", row->role.row.c_str(),
-                 cell(median(key, kPluginNs), 1).c_str(), cell(median(key, kFloorNs), 1).c_str(),
-                 cell(ratio, 3).c_str(), cell(median(key, kInterfaceNs), 1).c_str(),
-                 cell(median(key, kInterfaceRatio), 3).c_str());
+        (void)snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", row->role.row.c_str(),
+                       cell(median(key, kPluginNs), 1).c_str(),
+                       cell(median(key, kFloorNs), 1).c_str(), cell(ratio, 3).c_str(),
+                       cell(median(key, kInterfaceNs), 1).c_str(),
+                       cell(median(key, kInterfaceRatio), 3).c_str());
         out << line;
     }
     out << "highest plug-in/floor ratio " << format(worst, 3) << " (target at most "
@@ -176,8 +178,9 @@ void RatioReporter::printScaling(const std::string &over, std::ostream &out) con
         out << "\nThread scaling, full handshake, " << entry.role.row
             << " (median ns per handshake on each thread over " << over
             << "; throughput relative to one thread)\n";
-        snprintf(line, sizeof(line), "%-8s %12s %16s %10s %10s %14s %7s\n", "threads", "plug-in ns",
-                 "per thread vs 1", "speed-up", "floor ns", "floor speed-up", "ratio");
+        (void)snprintf(line, sizeof(line), "%-8s %12s %16s %10s %10s %14s %7s\n", "threads",
+                       "plug-in ns", "per thread vs 1", "speed-up", "floor ns", "floor speed-up",
+                       "ratio");
         out << line;
         std::string verdict;
         for (int64_t n : threads) {
@@ -187,11 +190,12 @@ void RatioReporter::printScaling(const std::string &over, std::ostream &out) con
             double perThread = ratioOf(plugin1, pluginNs);
             double speedup = perThread > 0 ? perThread * count : -1;
             double floorPerThread = ratioOf(floor1, floorNs);
-            snprintf(line, sizeof(line), "%-8lld %12s %16s %10s %10s %14s %7s\n",
-                     static_cast<long long>(n), cell(pluginNs, 1).c_str(),
-                     cell(perThread, 3).c_str(), cell(speedup, 2).c_str(), cell(floorNs, 1).c_str(),
-                     cell(floorPerThread > 0 ? floorPerThread * count : -1, 2).c_str(),
-                     cell(median(Key{entry.name, n}, kRatio), 3).c_str());
+            (void)snprintf(line, sizeof(line), "%-8lld %12s %16s %10s %10s %14s %7s\n",
+                           static_cast<long long>(n), cell(pluginNs, 1).c_str(),
+                           cell(perThread, 3).c_str(), cell(speedup, 2).c_str(),
+                           cell(floorNs, 1).c_str(),
+                           cell(floorPerThread > 0 ? floorPerThread * count : -1, 2).c_str(),
+                           cell(median(Key{entry.name, n}, kRatio), 3).c_str());
             out << line;
             if (n == 4 && speedup > 0) {
                 verdict = "4 threads: " + format(speedup, 2) +
@@ -281,7 +285,7 @@ void RatioReporter::writeMedians(std::ostream &out) const {
             continue;
         }
         for (const auto &[measure, series] : samples.measures) {
-            snprintf(value, sizeof(value), "%.6g", median(key, measure));
+            (void)snprintf(value, sizeof(value), "%.6g", median(key, measure));
             out << key.first << '\t' << key.second << '\t' << measure << '\t' << value << '\n';
         }
     }

@@ -44,6 +44,10 @@ counts() {
 }
 counts "$out/run-1" >"$out/counts-1.txt"
 counts "$out/run-2" >"$out/counts-2.txt"
+if [ ! -s "$out/counts-1.txt" ]; then
+  echo "test-instructions.sh: callgrind wrote no counts (see $out/run-1)" >&2
+  exit 1
+fi
 if ! diff "$out/counts-1.txt" "$out/counts-2.txt"; then
   echo "test-instructions.sh: the counts differ between two runs" >&2
   exit 1
@@ -83,7 +87,7 @@ awk -v connections="$connections" -v budget_file="$budget" '
     }
     printf "(instructions per connection, the mean of %d after a first one; identical in two runs)\n",
            connections
-    printf "== Instructions: %d cases, %d over budget; tightest %s, ratio %.3f of budget %.3f\n", n, failed,
+    printf "== Instructions: %d cases, %d outside the budget; tightest %s, ratio %.3f of budget %.3f\n", n, failed,
            worst_case, worst_ratio, limit[worst_case]
     exit failed > 0
   }' "$out/counts-1.txt" "$budget"

@@ -5,6 +5,8 @@ set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${QELVUX_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${QELVUX_CROSS_TRIPLET}-g++)
+# Debian's multiarch folder, which GNUInstallDirs picks only for native builds.
+set(CMAKE_INSTALL_LIBDIR lib/${QELVUX_CROSS_TRIPLET} CACHE PATH "Object code libraries")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QELVUX_CROSS_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -94,6 +94,7 @@ check_linux() {
     fail "$arch: the .deb's version is $(dpkg-deb -f "$deb" Version), not $version"
   fi
 
+  mkdir -p "$tree"
   dpkg-deb -x "$deb" "$tree/deb"
   plugin_dir=$(dirname "$(find "$tree/deb" -name QELVUXAUTH64.so)")
   local so=$plugin_dir/QELVUXAUTH64.so

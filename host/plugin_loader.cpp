@@ -60,11 +60,11 @@ const char *emptyOperationSlot(const ClientAuthFunctionTable &ops) {
         {"GenerateInitialCredApiKey", ops.GenerateInitialCredApiKey != nullptr},
     };
     // Every function pointer of the table, from the first slot on, has its row.
-    static_assert(sizeof slots / sizeof slots[0] ==
-                      (sizeof(ClientAuthFunctionTable) -
-                       offsetof(ClientAuthFunctionTable, QueryDefaultLogin)) /
-                          sizeof(void *),
-                  "one row per operation slot");
+    static_assert(
+        sizeof slots / sizeof slots[0] == (sizeof(ClientAuthFunctionTable) -
+                                           offsetof(ClientAuthFunctionTable, QueryDefaultLogin)) /
+                                              sizeof(void *),
+        "one row per operation slot");
     for (const Slot &slot : slots) {
         if (!slot.filled) {
             return slot.name;

@@ -27,7 +27,8 @@ struct ErrorText {
 std::string defaultPluginPath();
 
 // Opens the library at path, finds kvrsecClientAuthPluginInit and calls it with
-// CLIENT_AUTH_INTERFACE_VERSION and log. False with a message when any step fails; nothing stays loaded then.
+// CLIENT_AUTH_INTERFACE_VERSION and log. False with a message when any step fails; nothing stays
+// loaded then.
 bool loadPlugin(const std::string &path, HostLogFunction log, Plugin *plugin, std::string *error);
 
 // The name of the first operation slot the table leaves empty, or null when all are filled: a

@@ -15,15 +15,14 @@
 
 namespace authhost {
 
-#define AUTHHOST_USAGE                                                                     \
-    "Usage: authhost [OPTION]... [--user NAME | --access-token-file FILE |\n"              \
-    "                --api-key-file FILE]\n"                                               \
+#define AUTHHOST_USAGE                                                        \
+    "Usage: authhost [OPTION]... [--user NAME | --access-token-file FILE |\n" \
+    "                --api-key-file FILE]\n"                                  \
     "  or:  authhost decode FILE [--json] [--reveal-secret]\n"
 
 const char kUsageHint[] = AUTHHOST_USAGE "Try 'authhost --help' for more information.\n";
 
-const char kHelpText[] =
-    AUTHHOST_USAGE
+const char kHelpText[] = AUTHHOST_USAGE
     "Load the QELVUXauth client authentication plug-in, make one connection the\n"
     "way the database client does, and show every step. No database is needed.\n"
     "\n"
@@ -43,7 +42,8 @@ const char kHelpText[] =
     "Connection:\n"
     "      --plugin PATH       the library to load, exactly that file (a bare name\n"
     "                            is a file in the current folder); default:\n"
-    "                            " AUTHHOST_LIBRARY " beside authhost\n"
+    "                            " AUTHHOST_LIBRARY
+    " beside authhost\n"
     "      --target NAME       the server principal name; the plug-in answers only\n"
     "                            to QELVUXauth; default: none, which it answers\n"
     "                            with its own name\n"
@@ -103,7 +103,8 @@ const char kHelpText[] =
     "Examples:\n"
     "  authhost\n"
     "      the demo: a sample credential, every step shown\n"
-    "  " AUTHHOST_READ_PASSWORD " | authhost --user alice\n"
+    "  " AUTHHOST_READ_PASSWORD
+    " | authhost --user alice\n"
     "      the password piped in, never on the command line\n"
     "  authhost --user alice --target QELVUXauth --mutual\n"
     "      prompt for the password; name the server; two calls\n"
@@ -112,7 +113,8 @@ const char kHelpText[] =
     "      keep a token, then look at its structure\n"
     "  authhost --api-key-file - --json < key.txt\n"
     "      script it: the API key on standard input, the result as JSON\n"
-    "  authhost -q --plugin " AUTHHOST_DEPLOYED "\n"
+    "  authhost -q --plugin " AUTHHOST_DEPLOYED
+    "\n"
     "      check a deployed library: does it load and answer?\n"
     "\n"
     "Security:\n"

@@ -16,7 +16,7 @@ struct Options {
     bool hasPluginPath = false;
     std::string pluginPath;
     CredentialSource credential = CredentialSource::Demo;
-    std::string user;            // --user
+    std::string user;  // --user
     bool hasPasswordFile = false;
     std::string passwordFile;    // --password-file; "-" is standard input
     std::string credentialFile;  // --access-token-file / --api-key-file; "-" is standard input
@@ -28,7 +28,7 @@ struct Options {
     bool json = false;
     bool quiet = false;
     bool hasOutPath = false;
-    std::string outPath;  // "-" is standard output
+    std::string outPath;     // "-" is standard output
     std::string decodeFile;  // decode FILE; "-" is standard input
 };
 

@@ -58,7 +58,7 @@ struct Step {
 
 struct CredentialSummary {
     uint32_t kind = CRED_KIND_USERID_PASSWORD;
-    std::string user;  // user ID and password only
+    std::string user;   // user ID and password only
     bool read = false;  // secretLength counts what was read; nothing is claimed before
     size_t secretLength = 0;
     std::string source;  // "standard input", the file name, "the prompt", "demo"

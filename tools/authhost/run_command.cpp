@@ -91,8 +91,7 @@ bool gatherCredential(const Options &options, RunReport *report, SecretBytes *se
     // An empty pipe, an empty file or an unset variable piped in: a mistake far more often than
     // a test of the plug-in's empty case.
     if (secret->empty() && !report->demo && !options.allowEmptySecret) {
-        *error = std::string("the ") + secretName(credential.kind) + " from " +
-                 credential.source +
+        *error = std::string("the ") + secretName(credential.kind) + " from " + credential.source +
                  " is empty; give --allow-empty-secret to send an empty one on purpose";
         return false;
     }
@@ -134,9 +133,9 @@ void writeOut(RunReport *report) {
     }
     std::string error;
     if (report->outPath == "-") {
-        report->outWritten = fwrite(report->token.data(), 1, report->token.size(), stdout) ==
-                                 report->token.size() &&
-                             fflush(stdout) == 0;
+        report->outWritten =
+            fwrite(report->token.data(), 1, report->token.size(), stdout) == report->token.size() &&
+            fflush(stdout) == 0;
         error = "standard output: the write failed";
     } else {
         report->outWritten =
@@ -192,8 +191,7 @@ int runCommand(const Options &options) {
                 report.demo ? "the demo uses its own sample credential"
                             : "the credential came from a file");
     }
-    return deliverReport(options, report,
-                         options.json ? printRunJson : printRunText);
+    return deliverReport(options, report, options.json ? printRunJson : printRunText);
 }
 
 }  // namespace authhost

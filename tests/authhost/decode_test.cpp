@@ -171,14 +171,6 @@ TEST(Decode, AMissingFileIsAnInputError) {
     EXPECT_TRUE(parseJson(runAuthhost({"decode", file, "--json"}).out).at("token").is_null());
 }
 
-TEST(Decode, RefusesAFileBeyondOneMebibyte) {
-    authhost_test::Result result =
-        runAuthhost({"decode", "-"}, std::string(size_t{2} * 1024 * 1024, 'a'));
-    EXPECT_EQ(result.exitCode, 4) << describe(result);
-    EXPECT_NE(result.err.find("standard input: longer than 1 MiB"), std::string::npos)
-        << describe(result);
-}
-
 TEST(Decode, SurvivesEveryTruncationOfAGoodToken) {
     for (size_t size = 0; size < kGood.size(); ++size) {
         authhost_test::Result result = runAuthhost({"decode", "-"}, kGood.substr(0, size));

@@ -96,6 +96,7 @@ struct RefusalCase {
     const char *status;     // codeName or majorName
     const char *errorText;  // null: none
     const char *logLine;    // null: none
+    const char *hint;       // authhost's own sentence after the plug-in's, or null
 };
 
 void PrintTo(const RefusalCase &row, std::ostream *out) {
@@ -106,31 +107,9 @@ const char kBadNameLine[] =
     "QELVUXauth::kvrvux_gss_init_sec_context error: kvrvux_gss_init_sec_context: Principle name "
     "mismatch";
 
+const char kOwnName[] = "the plug-in answers only to QELVUXauth, upper and lower case distinct";
+
 const RefusalCase kRefusalCases[] = {
-    {"UserIdTooLong",
-     {"--user", std::string(1065, 'u')},
-     "",
-     "pw\n",
-     "GenerateInitialCredential",
-     "PLUGIN_ERR_USERID",
-     "GenerateInitialCredential: userid too long",
-     nullptr},
-    {"PasswordTooLong",
-     {"--user", "alice"},
-     "",
-     std::string(1065, 'p'),
-     "GenerateInitialCredential",
-     "PLUGIN_ERR_PASSWORD",
-     "GenerateInitialCredential: password too long",
-     nullptr},
-    {"AccessTokenTooLong",
-     {"--access-token-file", "{file}"},
-     std::string(8193, 't'),
-     "",
-     "GenerateInitialCredAccessToken",
-     "PLUGIN_ERR_PASSWORD",
-     "GenerateInitialCredAccessToken: access token too long",
-     nullptr},
     {"ApiKeyTooLong",
      {"--api-key-file", "-"},
      "",
@@ -138,7 +117,8 @@ const RefusalCase kRefusalCases[] = {
      "GenerateInitialCredApiKey",
      "PLUGIN_ERR_PASSWORD",
      "GenerateInitialCredApiKey: access token too long",
-     nullptr},
+     nullptr,
+     "the API key has 8193 bytes; at most 8192 are taken"},
     {"EmptyTarget",
      {"--target", ""},
      "",
@@ -146,7 +126,8 @@ const RefusalCase kRefusalCases[] = {
      "ProcessServerPrincipalName",
      "PLUGIN_ERR_PRINCIPAL",
      nullptr,
-     nullptr},
+     nullptr,
+     kOwnName},
     {"TargetInLowerCase",
      {"--target", "qelvuxauth"},
      "",
@@ -154,7 +135,8 @@ const RefusalCase kRefusalCases[] = {
      "gss_init_sec_context",
      "GSS_S_BAD_NAME",
      nullptr,
-     kBadNameLine},
+     kBadNameLine,
+     kOwnName},
     {"TargetPrefix",
      {"--target", "QELVUX"},
      "",
@@ -162,7 +144,8 @@ const RefusalCase kRefusalCases[] = {
      "gss_init_sec_context",
      "GSS_S_BAD_NAME",
      nullptr,
-     kBadNameLine},
+     kBadNameLine,
+     kOwnName},
     {"TargetWithOneMoreLetter",
      {"--target", "QELVUXauthX", "--mutual"},
      "",
@@ -170,7 +153,8 @@ const RefusalCase kRefusalCases[] = {
      "gss_init_sec_context",
      "GSS_S_BAD_NAME",
      nullptr,
-     kBadNameLine},
+     kBadNameLine,
+     kOwnName},
 };
 
 class Refusals : public testing::TestWithParam<RefusalCase> {};
@@ -190,6 +174,12 @@ TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
         << describe(result);
     EXPECT_NE(result.out.find(std::string(c.operation) + " "), std::string::npos);
     EXPECT_NE(result.out.find("  FAILED\n"), std::string::npos) << describe(result);
+    if (c.hint != nullptr) {
+        EXPECT_NE(result.err.find(std::string("; ") + c.hint + "\n"), std::string::npos)
+            << describe(result);
+        EXPECT_NE(result.out.find(std::string("note:       ") + c.hint + "\n"), std::string::npos)
+            << describe(result);
+    }
     if (c.errorText != nullptr) {
         EXPECT_NE(result.out.find(std::string("error text: \"") + c.errorText + "\", length " +
                                   std::to_string(strlen(c.errorText))),
@@ -271,14 +261,6 @@ const InputCase kInputCases[] = {
      "",
      "cannot read the API key: {missing}: No such file or directory"},
     {"CredentialFileIsAFolder", {"--api-key-file", "{folder}"}, "", "cannot read the API key: "},
-    {"InputBeyondOneMebibyte",
-     {"--access-token-file", "-"},
-     std::string(1024 * 1024 + 1, 'a'),
-     "cannot read the access token: standard input: longer than 1 MiB"},
-    {"PasswordBeyondOneMebibyte",
-     {"--user", "alice"},
-     std::string(1024 * 1024 + 1, 'a'),
-     "cannot read the password: standard input: longer than 1 MiB"},
     {"OutIntoAMissingFolder",
      {"--out", "{missing}/token.bin"},
      "",

@@ -53,6 +53,32 @@ const char *secretName(uint32_t kind) {
     }
 }
 
+// What the credential is and where it comes from, before anything is read.
+void describeCredential(const Options &options, RunReport *report) {
+    CredentialSummary &credential = report->credential;
+    switch (options.credential) {
+        case CredentialSource::Demo:
+            report->demo = true;
+            credential.kind = CRED_KIND_USERID_PASSWORD;
+            credential.user = kDemoUser;
+            credential.source = "the built-in demo sample";
+            break;
+        case CredentialSource::UserPassword:
+            credential.kind = CRED_KIND_USERID_PASSWORD;
+            credential.user = options.user;
+            credential.source = sourceOf(options.hasPasswordFile ? options.passwordFile : "-");
+            break;
+        case CredentialSource::AccessTokenFile:
+            credential.kind = CRED_KIND_ACCESS_TOKEN;
+            credential.source = sourceOf(options.credentialFile);
+            break;
+        case CredentialSource::ApiKeyFile:
+            credential.kind = CRED_KIND_API_KEY;
+            credential.source = sourceOf(options.credentialFile);
+            break;
+    }
+}
+
 // False with a message when the secret cannot be read.
 bool gatherCredential(const Options &options, RunReport *report, SecretBytes *secret,
                       std::string *error) {
@@ -60,27 +86,17 @@ bool gatherCredential(const Options &options, RunReport *report, SecretBytes *se
     bool ok = true;
     switch (options.credential) {
         case CredentialSource::Demo:
-            report->demo = true;
-            credential.kind = CRED_KIND_USERID_PASSWORD;
-            credential.user = kDemoUser;
-            credential.source = "the built-in demo sample";
             secret->append(kDemoPassword, sizeof kDemoPassword - 1);
             break;
         case CredentialSource::UserPassword:
-            credential.kind = CRED_KIND_USERID_PASSWORD;
-            credential.user = options.user;
-            credential.source = sourceOf(options.hasPasswordFile ? options.passwordFile : "-");
             ok = readPassword(options.user, options.passwordFile, secret, error);
             break;
         case CredentialSource::AccessTokenFile:
-        case CredentialSource::ApiKeyFile: {
-            bool accessToken = options.credential == CredentialSource::AccessTokenFile;
-            credential.kind = accessToken ? CRED_KIND_ACCESS_TOKEN : CRED_KIND_API_KEY;
-            credential.source = sourceOf(options.credentialFile);
-            ok = readCredentialFile(options.credentialFile,
-                                    accessToken ? "Access token: " : "API key: ", secret, error);
+            ok = readCredentialFile(options.credentialFile, "Access token: ", secret, error);
             break;
-        }
+        case CredentialSource::ApiKeyFile:
+            ok = readCredentialFile(options.credentialFile, "API key: ", secret, error);
+            break;
     }
     if (!ok) {
         *error = std::string("cannot read the ") + secretName(credential.kind) + ": " + *error;
@@ -158,6 +174,7 @@ int runCommand(const Options &options) {
     report.mutual = options.mutual;
     report.outRequested = options.hasOutPath;
     report.outPath = options.outPath;
+    describeCredential(options, &report);
 
     if (report.outRequested && !checkOut(options, &report)) {
         if (report.result == Outcome::Usage) {
@@ -183,7 +200,9 @@ int runCommand(const Options &options) {
         }
     }
 
-    // Checked at the end, when a pipe's writer has long had its chance.
+    int status = deliverReport(options, report, options.json ? printRunJson : printRunText);
+    // Checked at the end, when a pipe's writer has long had its chance. Said even with --quiet:
+    // a real password must not vanish without a word.
     if (!readsStandardInput(options) && standardInputHasUnreadData()) {
         fprintf(stderr,
                 "authhost: standard input was not read: %s; give --user NAME to send a password "
@@ -191,7 +210,7 @@ int runCommand(const Options &options) {
                 report.demo ? "the demo uses its own sample credential"
                             : "the credential came from a file");
     }
-    return deliverReport(options, report, options.json ? printRunJson : printRunText);
+    return status;
 }
 
 }  // namespace authhost

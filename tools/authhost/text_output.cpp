@@ -134,9 +134,6 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
                 report.pluginFile.sha256.c_str());
     }
     const CredentialSummary &credential = report.credential;
-    if (credential.source.empty()) {
-        fprintf(out, "credential  not read\n");
-    }
     std::string credentialLine = credentialText(credential.kind);
     if (credential.kind == CRED_KIND_USERID_PASSWORD) {
         credentialLine += ": user " + quotedShort(credential.user) + ", password";
@@ -148,9 +145,7 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
     } else {
         credentialLine += " from " + credential.source + ": not read";
     }
-    if (!credential.source.empty()) {
-        fprintf(out, "credential  %s\n", credentialLine.c_str());
-    }
+    fprintf(out, "credential  %s\n", credentialLine.c_str());
     if (report.hasTarget) {
         fprintf(out, "target      %s\n", quotedShort(report.target).c_str());
     } else {

@@ -47,7 +47,7 @@ bool readFileOrStandardInput(const std::string &path, SecretBytes *out, std::str
         }
         return readStream(stdin, "standard input", out, error);
     }
-    FILE *file = fopen(path.c_str(), "rb");
+    FILE *file = openFile(path, "rb");
     if (file == nullptr) {
         *error = path + ": " + strerror(errno);
         return false;

@@ -5,6 +5,7 @@
 #define AUTHHOST_PLATFORM_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error);
 // is replaced, not followed.
 bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
                       std::string *error);
+
+// fopen for a UTF-8 path.
+FILE *openFile(const std::string &path, const char *mode);
 
 // The absolute path of an existing regular file, links resolved.
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error);

@@ -289,6 +289,10 @@ bool writePrivateFile(const std::string &path, const unsigned char *data, size_t
     return ok;
 }
 
+FILE *openFile(const std::string &path, const char *mode) {
+    return fopen(path.c_str(), mode);
+}
+
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) {

@@ -14,7 +14,7 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
     if (!absoluteFilePath(given, &file->path, error)) {
         return false;
     }
-    FILE *stream = fopen(file->path.c_str(), "rb");
+    FILE *stream = openFile(file->path, "rb");
     if (stream == nullptr) {
         *error = given + ": " + strerror(errno);
         return false;

@@ -12,7 +12,7 @@ using authhost_test::readFile;
 using authhost_test::runAuthhost;
 using authhost_test::scratchPath;
 
-constexpr size_t kMebibyte = 1024 * 1024;
+constexpr size_t kMebibyte = size_t{1024} * 1024;
 
 struct LimitCase {
     const char *name;

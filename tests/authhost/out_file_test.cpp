@@ -69,16 +69,22 @@ TEST(OutFile, AFolderThatCannotTakeTheTokenIsRefusedBeforeThePasswordIsRead) {
 }
 
 TEST(OutFile, DashWritesTheRawTokenToStandardOutputAndTheReportToStandardError) {
-    ASSERT_FALSE(authhost_test::fileExists("-")) << "a stray file named - in the test's folder";
-    authhost_test::Result result = runAuthhost({"--api-key-file", "-", "--out", "-"}, "k-1\n");
+    std::string folder = scratchPath("cwd");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    authhost_test::Result result =
+        process_runner::run("/bin/sh",
+                            {"-c", "cd \"$1\" && exec \"$0\" --api-key-file - --out -",
+                             authhost_test::authhostPath(), folder},
+                            "k-1\n");
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out, tokenBytes(1, "k-1", std::string(1, '\0'))) << describe(result);
     EXPECT_NE(result.err.find("out         standard output: the raw token, 23 bytes\n"),
               std::string::npos)
         << describe(result);
     EXPECT_NE(result.err.find("\nresult      the context is established"), std::string::npos);
-    EXPECT_FALSE(authhost_test::fileExists("-")) << "no file named -";
-    static_cast<void>(remove("-"));
+    EXPECT_FALSE(authhost_test::fileExists(folder + "/-")) << "no file named -";
+    static_cast<void>(remove((folder + "/-").c_str()));
+    EXPECT_EQ(rmdir(folder.c_str()), 0) << "nothing else was written there either";
 }
 
 TEST(OutFile, DashIsRefusedWhenStandardOutputIsATerminal) {

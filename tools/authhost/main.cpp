@@ -54,12 +54,15 @@ int run(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    setvbuf(stdout, g_outputBuffer, _IOFBF, sizeof g_outputBuffer);
+    // Without it, stdio's own buffer serves; the run goes on either way.
+    bool ownBuffer = setvbuf(stdout, g_outputBuffer, _IOFBF, sizeof g_outputBuffer) == 0;
     int code = run(argc, argv);
     // The report is written piece by piece without a check each; a write that failed (a full
     // disk, a closed pipe) stays flagged on the stream and is caught here, once.
     bool failed = fflush(stdout) != 0 || ferror(stdout) != 0;
-    authhost::wipeMemory(g_outputBuffer, sizeof g_outputBuffer);
+    if (ownBuffer) {
+        authhost::wipeMemory(g_outputBuffer, sizeof g_outputBuffer);
+    }
     if (failed) {
         fprintf(stderr, "authhost: cannot write the report to standard output\n");
         return code == authhost::kExitOk ? authhost::kExitInput : code;

@@ -120,13 +120,15 @@ void onStopSignal(int signalNumber) {
     bool changed = g_terminalChanged != 0;
     restoreTerminal();
     writeTerminal("\n", 1);
-    signal(signalNumber, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, signalNumber);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(signalNumber);
-    // Here again after SIGCONT.
+    // Without the default action back, raise would only run this handler again. The process
+    // stops inside raise and comes back here on SIGCONT; should any of it fail, the prompt simply
+    // carries on.
+    if (signal(signalNumber, SIG_DFL) != SIG_ERR && sigprocmask(SIG_UNBLOCK, &stop, nullptr) == 0) {
+        static_cast<void>(raise(signalNumber));
+    }
     setHandler(signalNumber, onStopSignal, nullptr);
     if (changed && tcsetattr(g_terminal, TCSAFLUSH, &g_quietTerminal) == 0) {
         g_terminalChanged = 1;

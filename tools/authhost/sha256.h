@@ -20,7 +20,7 @@ class Sha256 {
     void compress(const unsigned char *block);
 
     uint32_t state_[8];
-    unsigned char block_[64];
+    unsigned char block_[64] = {};
     size_t blockUsed_ = 0;
     uint64_t totalBytes_ = 0;
 };

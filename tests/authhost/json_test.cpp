@@ -64,10 +64,13 @@ TEST_P(Documents, OneValidDocumentThatCarriesTheOutcome) {
         EXPECT_TRUE(json.contains(member)) << member << " is there, null when absent";
     }
     if (std::string(c.command) == "run") {
-        for (const char *member :
-             {"demo", "plugin", "credential", "target", "mutual", "steps", "out"}) {
+        for (const char *member : {"demo", "plugin", "pluginSize", "pluginSha256", "credential",
+                                   "target", "mutual", "steps", "out"}) {
             EXPECT_TRUE(json.contains(member)) << member;
         }
+    }
+    if (json.at("token").is_object()) {
+        EXPECT_TRUE(json.at("token").contains("hexMasked")) << "null when nothing is masked";
     }
 }
 

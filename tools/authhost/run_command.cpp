@@ -163,6 +163,30 @@ void writeOut(RunReport *report) {
     }
 }
 
+// Each check that fails ends the run with its outcome in the report.
+void connect(const Options &options, RunReport *report) {
+    if (report->outRequested && !checkOut(options, report)) {
+        return;
+    }
+    std::string error;
+    if (!inspectPluginFile(report->pluginPath, &report->pluginFile, &error)) {
+        report->result = Outcome::LoadFailed;
+        report->message = "cannot load the plug-in: " + error;
+        return;
+    }
+    report->pluginInspected = true;
+    report->pluginPath = report->pluginFile.path;
+    SecretBytes secret;
+    if (!gatherCredential(options, report, &secret, &error)) {
+        report->result = Outcome::InputFailed;
+        report->message = error;
+        return;
+    }
+    runConnection(secret, report);
+    secret.clear();
+    writeOut(report);
+}
+
 }  // namespace
 
 int runCommand(const Options &options) {
@@ -176,28 +200,9 @@ int runCommand(const Options &options) {
     report.outPath = options.outPath;
     describeCredential(options, &report);
 
-    if (report.outRequested && !checkOut(options, &report)) {
-        if (report.result == Outcome::Usage) {
-            return finishReport(options, nullptr, report.result, report.message);
-        }
-    } else {
-        std::string error;
-        if (!inspectPluginFile(report.pluginPath, &report.pluginFile, &error)) {
-            report.result = Outcome::LoadFailed;
-            report.message = "cannot load the plug-in: " + error;
-        } else {
-            report.pluginInspected = true;
-            report.pluginPath = report.pluginFile.path;
-            SecretBytes secret;
-            if (gatherCredential(options, &report, &secret, &error)) {
-                runConnection(secret, &report);
-                secret.clear();
-                writeOut(&report);
-            } else {
-                report.result = Outcome::InputFailed;
-                report.message = error;
-            }
-        }
+    connect(options, &report);
+    if (report.result == Outcome::Usage) {
+        return finishReport(options, nullptr, report.result, report.message);
     }
 
     int status = deliverReport(options, report, options.json ? printRunJson : printRunText);

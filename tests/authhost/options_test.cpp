@@ -102,8 +102,9 @@ TEST(Help, ReadsAsHelp2manExpectsAndDocumentsEveryOptionLimitAndExitStatus) {
         }
         for (const char *text :
              {"\nExit status:\n", "\n  0    ", "\n  1    ", "\n  2    ", "\n  3    ", "\n  4    ",
-              "\n  5    ", "\n  130  interrupted (Ctrl-C); 143: terminated", "\nLimits:\n",
-              "at most 1064 bytes", "at most 8192 bytes", "1 MiB (1048576 bytes)", "\nExamples:\n",
+              "\n  5    ", "\n  130  interrupted (Ctrl-C, SIGINT)\n",
+              "\n  143  terminated (SIGTERM)\n", "\nLimits:\n", "at most 1064 bytes",
+              "at most 8192 bytes", "1 MiB (1048576 bytes)", "\nExamples:\n",
               AUTHHOST_HELP_LIBRARY}) {
             EXPECT_NE(page.find(text), std::string::npos) << flag << " lacks " << text;
         }

@@ -15,10 +15,10 @@
 
 namespace authhost {
 
-#define AUTHHOST_USAGE                                                        \
-    "Usage: authhost [OPTION]... [--user NAME | --access-token-file FILE |\n" \
-    "                --api-key-file FILE]\n"                                  \
-    "  or:  authhost decode FILE [--json] [--reveal-secret]\n"
+// One line each: help2man takes them as the synopsis.
+#define AUTHHOST_USAGE              \
+    "Usage: authhost [OPTION]...\n" \
+    "  or:  authhost decode FILE [OPTION]...\n"
 
 const char kUsageHint[] = AUTHHOST_USAGE "Try 'authhost --help' for more information.\n";
 
@@ -98,7 +98,8 @@ const char kHelpText[] = AUTHHOST_USAGE
     "  4    a credential, token or --out file could not be read or written, a\n"
     "       secret was empty, or the report could not be written\n"
     "  5    a token breaks the format (decode, or made by the plug-in)\n"
-    "  130  interrupted (Ctrl-C); 143: terminated (SIGTERM)\n"
+    "  130  interrupted (Ctrl-C, SIGINT)\n"
+    "  143  terminated (SIGTERM)\n"
     "\n"
     "Examples:\n"
     "  authhost\n"
@@ -108,8 +109,7 @@ const char kHelpText[] = AUTHHOST_USAGE
     "      the password piped in, never on the command line\n"
     "  authhost --user alice --target QELVUXauth --mutual\n"
     "      prompt for the password; name the server; two calls\n"
-    "  authhost --access-token-file token.jwt --out token.bin\n"
-    "  authhost decode token.bin\n"
+    "  authhost --access-token-file t.jwt --out t.bin && authhost decode t.bin\n"
     "      keep a token, then look at its structure\n"
     "  authhost --api-key-file - --json < key.txt\n"
     "      script it: the API key on standard input, the result as JSON\n"

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
 
-need_packages dpkg-dev fakeroot file zip g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  g++-aarch64-linux-gnu qemu-user
+need_packages dpkg-dev fakeroot file zip help2man g++-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 g++-aarch64-linux-gnu qemu-user
 
 # Nothing of this machine, this folder or this moment may reach a package: times come from the
 # commit, owners are root, modes do not follow the caller's umask, zip entries are in UTC.

@@ -3,6 +3,9 @@
 # plug-in, every step shown. Arguments are passed on to authhost (try --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/common.sh
+. scripts/lib/common.sh
+need_packages nlohmann-json3-dev  # the tests, built with everything, read --json with it
 mkdir -p build
 log=build/demo-build.log
 echo "demo.sh: building into build/ ..." >&2

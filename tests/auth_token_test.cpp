@@ -181,7 +181,6 @@ class AuthTokenVectors : public ::testing::TestWithParam<std::tuple<Vector, bool
 
 TEST_P(AuthTokenVectors, TokenIsTheExpectedBytes) {
     const auto &[vector, mutual] = GetParam();
-    takeLogLines();
     OwnedCredential credential = makeCredential(vector);
     ASSERT_NE(credential.get(), GSS_C_NO_CREDENTIAL);
     OwnedName name = ownName();

@@ -37,7 +37,6 @@ struct SharedCredential {
 };
 
 TEST(Concurrency, ContextsFromSharedHandlesEachGetTheirOwnToken) {
-    takeLogLines();
     const std::string secret = "s\0ecret-"s + std::string(300, 'k');
     SharedCredential credentials[3] = {
         {userPasswordCredential("shared-user", secret),
@@ -105,7 +104,6 @@ TEST(Concurrency, ContextsFromSharedHandlesEachGetTheirOwnToken) {
 
 // Each failing call forms its line in a buffer of its own: lines logged at once arrive whole.
 TEST(Concurrency, FailingCallsLogWholeLinesAtOnce) {
-    takeLogLines();
     OwnedCredential credential = userPasswordCredential("u", "p");
     OwnedName refused = principalName("QELVUXauthX");
     constexpr int kCallsPerKind = 2;

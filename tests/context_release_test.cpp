@@ -244,10 +244,11 @@ TEST(Wipe, SecretAndTokenHoldOnlyZerosWhenFreed) {
             WipeWatch watch;
             watch.secret = credential.get()->secret;
             watch.token = token.value;
-            alloc_hooks::setFreeObserver(observeWipe, &watch);
-            releaseHandle(&token);
-            releaseHandle(credential.out());
-            alloc_hooks::setFreeObserver(nullptr, nullptr);
+            {
+                alloc_hooks::ObserverScope watching(observeWipe, &watch);
+                releaseHandle(&token);
+                releaseHandle(credential.out());
+            }
             alloc_hooks::disarm();
 
             EXPECT_EQ(watch.secretFrees, 1);

@@ -15,15 +15,10 @@ namespace {
 class NullOutParameters : public ::testing::Test {
   protected:
     void SetUp() override {
-        plugin();  // loading allocates; that is not the calls' doing
-        takeLogLines();
         alloc_hooks::arm(alloc_hooks::Plan{});
     }
     void TearDown() override {
-        int live = alloc_hooks::liveTrackedBlocks();
-        alloc_hooks::disarm();
-        alloc_hooks::reset();
-        EXPECT_EQ(live, 0) << "blocks left allocated";
+        EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0) << "blocks left allocated";
     }
 };
 

@@ -21,10 +21,6 @@ const std::string kPassword = "xyz";
 
 class InitSecContext : public ::testing::Test {
   protected:
-    void SetUp() override {
-        takeLogLines();
-    }
-
     OwnedCredential credential_ = userPasswordCredential(kUserid, kPassword);
     OwnedName name_ = ownName();
 };

@@ -22,6 +22,7 @@ suite() {
 }
 
 suite Linux cmake --workflow --preset default
+suite Shuffle ./scripts/test-shuffle.sh
 suite Windows ./scripts/test-windows.sh
 suite Sanitizers ./scripts/test-sanitizers.sh
 suite Valgrind ./scripts/test-valgrind.sh

@@ -18,7 +18,7 @@ gss_cred_id_t const kUntouchedHandle = reinterpret_cast<gss_cred_id_t>(uintptr_t
 void *const kStaleInitInfo = reinterpret_cast<void *>(uintptr_t{0xBEEF});
 const char *const kStaleText = "stale";
 // Ignored arguments get pointers that fault when read.
-const char *const kPoison = reinterpret_cast<const char *>(uintptr_t{0x8});
+const char *const kPoison = testing_support::unreadable<const char *>();
 
 enum class Operation { UseridPassword, AccessToken, ApiKey };
 

@@ -29,7 +29,8 @@ class InitSecContext : public ::testing::Test {
 
 enum class Start { kNoContext, kAwaiting, kAwaitingWithoutToken, kCompleted, kCountZero };
 
-enum class Input { kNone, kFiveBytes, kEmptyNullValue, kEmptyWithValue };
+// kUnreadable: a reply the plug-in must not read, at an address that faults if it does.
+enum class Input { kNone, kFiveBytes, kEmptyNullValue, kEmptyWithValue, kUnreadable };
 
 struct Transition {
     const char *name;
@@ -74,6 +75,10 @@ const Transition kTransitions[] = {
      GSS_S_COMPLETE, kMinorSentinel, -1, false, nullptr},
     {"SecondCallAfterRefusedInput", Start::kAwaitingWithoutToken, 0, Input::kNone, GSS_S_COMPLETE,
      kMinorSentinel, -1, false, nullptr},
+    {"SecondCallWithUnreadableReply", Start::kAwaiting, GSS_C_MUTUAL_FLAG, Input::kUnreadable,
+     GSS_S_COMPLETE, kMinorSentinel, -1, false, nullptr},
+    {"SecondCallAfterRefusedInputWithUnreadableReply", Start::kAwaitingWithoutToken, 0,
+     Input::kUnreadable, GSS_S_COMPLETE, kMinorSentinel, -1, false, nullptr},
     {"CompletedContext", Start::kCompleted, 0, Input::kNone, GSS_S_FAILURE, MINOR_ILLEGAL_CALL, 0,
      false, &kLineCountTooHigh},
     {"CompletedContextMutualWithInput", Start::kCompleted, GSS_C_MUTUAL_FLAG, Input::kFiveBytes,
@@ -82,6 +87,10 @@ const Transition kTransitions[] = {
      &kLineInvalidContext},
     {"CountZeroMutualWithInput", Start::kCountZero, GSS_C_MUTUAL_FLAG, Input::kFiveBytes,
      GSS_S_NO_CONTEXT, kMinorSentinel, 1, false, &kLineInvalidContext},
+    {"CompletedContextUnreadableInput", Start::kCompleted, 0, Input::kUnreadable, GSS_S_FAILURE,
+     MINOR_ILLEGAL_CALL, 0, false, &kLineCountTooHigh},
+    {"CountZeroUnreadableInput", Start::kCountZero, 0, Input::kUnreadable, GSS_S_NO_CONTEXT,
+     kMinorSentinel, 1, false, &kLineInvalidContext},
 };
 
 class Transitions : public InitSecContext, public ::testing::WithParamInterface<Transition> {};
@@ -119,7 +128,9 @@ TEST_P(Transitions, ResultCounterTokenOutputsAndLog) {
     args.context = context.out();
     args.target = name_.get();
     args.reqFlags = row.reqFlags;
-    args.input = row.input == Input::kNone ? GSS_C_NO_BUFFER : &input;
+    args.input = row.input == Input::kNone         ? GSS_C_NO_BUFFER
+                 : row.input == Input::kUnreadable ? unreadable<gss_buffer_t>()
+                                                   : &input;
     InitOutputs outputs;
 
     EXPECT_EQ(initSecContext(args, &outputs), row.major);

@@ -45,6 +45,12 @@ class HostBytes {
     std::vector<char> bytes_;
 };
 
+// For an argument the plug-in must never read: any read through it faults, on every platform.
+template <typename Pointer>
+Pointer unreadable() {
+    return reinterpret_cast<Pointer>(uintptr_t{0x8});
+}
+
 // The bytes of a buffer the plug-in filled.
 std::string bufferBytes(const gss_buffer_desc &buffer);
 

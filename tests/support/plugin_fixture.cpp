@@ -55,6 +55,14 @@ int32_t captureLog(int32_t level, const char *line, int32_t length) {
     return 0;
 }
 
+bool restoreCaptureLog() {
+    ClientAuthFunctionTable table{};
+    const char *text = nullptr;
+    int32_t length = 0;
+    return plugin().init(CLIENT_AUTH_INTERFACE_VERSION, &table, captureLog, &text, &length) ==
+           PLUGIN_OK;
+}
+
 std::vector<LogLine> takeLogLines() {
     std::lock_guard<std::mutex> lock(g_logMutex);
     std::vector<LogLine> lines;

@@ -23,6 +23,9 @@ struct LogLine {
 };
 
 int32_t captureLog(int32_t level, const char *line, int32_t length);
+// Runs the entry point again with captureLog, so lines come here whatever log function an
+// earlier test handed the plug-in. False when the entry point refuses.
+bool restoreCaptureLog();
 std::vector<LogLine> takeLogLines();  // and forget them
 
 // Bytes in a heap block of exactly their size, no terminator after them, so a read past the

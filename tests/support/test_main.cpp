@@ -1,8 +1,11 @@
 // test_main.cpp - the main of the plug-in's test binary. Every test, whatever its kind, starts
 // and ends in the same state, so none depends on what ran before it: the library is loaded
-// before any test can arm the hooks, the log lines an earlier test left are drained, and the
-// hooks are disarmed and forgotten even when an assertion cut a test short.
+// before any test can arm the hooks, its log lines come to the capture, the lines an earlier
+// test left are drained, and the hooks are disarmed and forgotten even when an assertion cut a
+// test short.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include "alloc_hooks.h"
 #include "plugin_fixture.h"
@@ -12,6 +15,10 @@ namespace {
 class Isolation : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &) override {
         alloc_hooks::restore();
+        if (!testing_support::restoreCaptureLog()) {
+            fputs("the entry point refused the capturing log function\n", stderr);
+            abort();
+        }
         testing_support::takeLogLines();
     }
     void OnTestEnd(const ::testing::TestInfo &) override {

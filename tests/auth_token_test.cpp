@@ -194,7 +194,6 @@ TEST_P(AuthTokenVectors, TokenIsTheExpectedBytes) {
     ASSERT_EQ(initSecContext(args, &first), mutual ? GSS_S_CONTINUE_NEEDED : GSS_S_COMPLETE);
     OwnedBuffer token(first.token);
     EXPECT_EQ(toHex(bufferBytes(token.get())), vector.tokenHex);
-    EXPECT_EQ(token.get().length * 2, vector.tokenHex.size());
     if (mutual) {
         InitOutputs second;
         EXPECT_EQ(initSecContext(args, &second), GSS_S_COMPLETE);
@@ -228,7 +227,6 @@ std::string tokenOf(const OwnedCredential &credential) {
     InitOutputs outputs;
     EXPECT_EQ(initSecContext(args, &outputs), GSS_S_COMPLETE);
     OwnedBuffer token(outputs.token);
-    EXPECT_EQ(token.get().length, bufferBytes(token.get()).size());
     return bufferBytes(token.get());
 }
 

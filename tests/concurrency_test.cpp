@@ -130,6 +130,7 @@ TEST(Concurrency, FailingCallsLogWholeLinesAtOnce) {
 
     std::map<std::string, int> counts;
     for (const LogLine &line : takeLogLines()) {
+        SCOPED_TRACE(line.text);
         EXPECT_EQ(line.level, 2);
         EXPECT_EQ(static_cast<size_t>(line.length), line.text.size());
         ++counts[line.text];

@@ -118,6 +118,7 @@ TEST_F(NullOutParameters, ContextFailuresWithoutMinorStatusStillFailAndLog) {
 TEST_F(NullOutParameters, FirstCallWithoutOutputTokenRefusesAndKeepsNoContext) {
     OwnedCredential credential = userPasswordCredential("alice", "pa55word");
     for (OM_uint32 flags : {0u, static_cast<OM_uint32>(GSS_C_MUTUAL_FLAG)}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
         gss_ctx_id_t context = nullptr;
         OM_uint32 minor = kMinorSentinel;
         EXPECT_EQ(

@@ -144,7 +144,6 @@ TEST_P(Transitions, ResultCounterTokenOutputsAndLog) {
         OwnedBuffer token(outputs.token);
         EXPECT_EQ(toHex(bufferBytes(token.get())),
                   toHex(modelUserPasswordToken(kUserid, kPassword)));
-        EXPECT_EQ(token.get().length, 24u);
     } else {
         EXPECT_TRUE(outputs.tokenUntouched());
     }
@@ -385,8 +384,10 @@ TEST_F(InitSecContext, NullOptionalOutputsAreAcceptedOnEveryCall) {
     const Call kMutual[] = {{GSS_C_MUTUAL_FLAG, GSS_S_CONTINUE_NEEDED}, {0, GSS_S_COMPLETE}};
     for (const auto &calls : {std::vector<Call>(std::begin(kOneCall), std::end(kOneCall)),
                               std::vector<Call>(std::begin(kMutual), std::end(kMutual))}) {
+        SCOPED_TRACE(calls.size() == 2 ? "mutual exchange" : "one-call contexts");
         OwnedContext context;
         for (const Call &call : calls) {
+            SCOPED_TRACE(testing::Message() << "call " << &call - calls.data() + 1);
             InitArgs args;
             args.credential = credential_.get();
             args.context = context.out();

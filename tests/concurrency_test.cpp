@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gss_handles.h"
+#include "hex.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
 #include "token_model.h"

@@ -7,6 +7,7 @@
 
 #include "case_name.h"
 #include "gss_handles.h"
+#include "hex.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
 #include "token_model.h"

@@ -60,10 +60,6 @@ std::string bufferBytes(const gss_buffer_desc &buffer);
 // True when every byte of the block is zero. Allocates nothing: free observers call it.
 bool allZeroBytes(const void *block, size_t size);
 
-// "0a1b..." for failure messages and golden vectors.
-std::string toHex(const std::string &bytes);
-std::string fromHex(const std::string &hex);
-
 }  // namespace testing_support
 
 #endif  // QELVUX_TESTS_PLUGIN_FIXTURE_H

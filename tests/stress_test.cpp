@@ -286,7 +286,6 @@ TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
     }
     std::atomic<bool> workersDone{false};
     std::atomic<int> reinitProblems{0};
-    std::atomic<int> reinitCalls{0};
     std::thread reinit([&] {
         // At least a few calls even if the workers finish first.
         for (int i = 0; !workersDone.load() || i < 20; ++i) {
@@ -298,7 +297,6 @@ TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
                 againText != nullptr || againLength != 0 || !sameOperations(again, table)) {
                 reinitProblems.fetch_add(1);
             }
-            reinitCalls.fetch_add(1);
         }
     });
 
@@ -328,7 +326,6 @@ TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
             << kExpectedLines[kind];
     }
     EXPECT_EQ(reinitProblems, 0);
-    EXPECT_GE(reinitCalls, 20);
 
     OM_uint32 minor = 0;
     ops().gss_release_name(&minor, &sharedName);

@@ -28,7 +28,7 @@ OM_uint32 deliver(const Text &text, OM_uint32 *minor_status, gss_buffer_t status
 }
 
 OM_uint32 describe(OM_uint32 *minor_status, OM_uint32 status_value, int32_t status_type,
-                   gss_OID mech_type, gss_buffer_t status_string) {
+                   const gss_OID_desc *mech_type, gss_buffer_t status_string) {
     if (mech_type != GSS_C_NO_OID) {
         return GSS_S_BAD_MECH;
     }

@@ -9,6 +9,6 @@ int reads_environment(void) {
     if (file == NULL) {
         return 0;
     }
-    fclose(file);
+    (void)fclose(file);
     return 1;
 }

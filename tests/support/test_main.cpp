@@ -16,7 +16,7 @@ class Isolation : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &) override {
         alloc_hooks::restore();
         if (!testing_support::restoreCaptureLog()) {
-            fputs("the entry point refused the capturing log function\n", stderr);
+            (void)fputs("the entry point refused the capturing log function\n", stderr);
             abort();
         }
         testing_support::takeLogLines();

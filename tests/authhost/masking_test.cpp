@@ -20,7 +20,10 @@ const char kSecret[] = "Qz7#kV9!wX2@mJ4%";
 std::string spacedHex(const std::string &bytes) {
     std::string hex;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        hex += (i > 0 ? " " : "") + toHex(bytes.substr(i, 1));
+        if (i > 0) {
+            hex += ' ';
+        }
+        hex += toHex(bytes.substr(i, 1));
     }
     return hex;
 }

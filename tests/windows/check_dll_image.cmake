@@ -1,12 +1,17 @@
 # check_dll_image.cmake - inspects a built QELVUXAUTH64.dll with objdump and fails on anything
 # that would change how the host loads it or what it drags in.
 #   cmake -DOBJDUMP=... -DDLL=... -DMODULE_NAME=QELVUXAUTH64 -DEXPORTS_LIST=.../exports.list
-#         -DENTRY_POINT=qelvuxDllStartup -DALLOWED_IMPORTS=.../allowed_dll_imports.txt
-#         [-DEXPECT_PROBLEM=regex] -P check_dll_image.cmake
+#         -DENTRY_POINT=qelvuxDllStartup [-DEXPECT_PROBLEM=regex] [-DSTRIPPED=ON]
+#         [-DALLOWED_IMPORTS=.../allowed_dll_imports.txt] -P check_dll_image.cmake
 # With EXPECT_PROBLEM it passes only when it finds a problem that matches: the tests show on
-# faulty modules that every check can fail.
+# faulty modules that every check can fail. STRIPPED checks a module as it ships: no symbol table
+# or debug sections, a link to its debug file, and the entry point and constructor checks, which
+# need the symbol table, left out.
 cmake_minimum_required(VERSION 3.25)
 
+if(NOT DEFINED ALLOWED_IMPORTS)
+  set(ALLOWED_IMPORTS ${CMAKE_CURRENT_LIST_DIR}/allowed_dll_imports.txt)
+endif()
 foreach(input IN ITEMS OBJDUMP DLL MODULE_NAME EXPORTS_LIST ENTRY_POINT ALLOWED_IMPORTS)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "check_dll_image.cmake needs -D${input}=...")
@@ -172,6 +177,15 @@ if(NOT headers MATCHES "DLL Name: KERNEL32\\.dll\n[^\n]*\n([^\n]+\n)*[^\n]*Disab
   problem("does not import DisableThreadLibraryCalls from KERNEL32.dll")
 endif()
 
+if(STRIPPED)
+  if(NOT symbols MATCHES "SYMBOL TABLE:\n+no symbols" OR sections MATCHES "\n +[0-9]+ \\.debug_")
+    problem("is not stripped: symbols or debug sections left")
+  endif()
+  if(NOT sections MATCHES "\n +[0-9]+ \\.gnu_debuglink ")
+    problem("has no .gnu_debuglink to its debug file")
+  endif()
+endif()
+
 # ---- the entry point and static constructors, from the symbol table ----
 function(symbol name out_section out_value)
   if(symbols MATCHES "\\(sec +([0-9]+)\\)[^\n]* 0x([0-9a-fA-F]+) ${name}\n")
@@ -189,7 +203,9 @@ hex_field("${headers}" AddressOfEntryPoint entry_rva)
 symbol(${ENTRY_POINT} entry_section entry_offset)
 symbol(__CTOR_LIST__ ctor_section ctor_value)
 symbol(__DTOR_LIST__ dtor_section dtor_value)
-if(entry_section STREQUAL "" OR ctor_section STREQUAL "" OR dtor_section STREQUAL "")
+if(STRIPPED)
+  # Checked on the unstripped build of the same sources.
+elseif(entry_section STREQUAL "" OR ctor_section STREQUAL "" OR dtor_section STREQUAL "")
   problem("has no symbol table to check the entry point and constructors against")
 else()
   math(EXPR index "${entry_section} - 1")
@@ -230,6 +246,11 @@ if(problems)
 endif()
 string(REPLACE ";" ", " imports_text "${imports}")
 string(REPLACE ";" ", " exports_text "${exported}")
+if(STRIPPED)
+  set(symbol_checks "stripped, linked to its debug file")
+else()
+  set(symbol_checks "no constructors, entry ${ENTRY_POINT}")
+endif()
 message("${DLL}: ${export_name}, PE32+ DLL, exports ${exports_text}; imports ${imports_text}; "
-        "no TLS directory, no constructors, version resource, entry ${ENTRY_POINT}, "
+        "no TLS directory, version resource, ${symbol_checks}, "
         "HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT")

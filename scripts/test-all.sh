@@ -25,6 +25,7 @@ suite() {
 }
 
 suite Linux cmake --workflow --preset default
+suite Shuffle ./scripts/test-shuffle.sh
 suite Instructions ./scripts/test-instructions.sh
 suite Windows ./scripts/test-windows.sh
 suite arm64 ./scripts/test-cross.sh aarch64

@@ -1,5 +1,5 @@
-// authhost_support.h - what the authhost tests share: running the built program, scratch files,
-// the token the documented format gives, and reading --json output.
+// authhost_support.h - what the authhost tests share: running the built program, the token the
+// documented format gives, and reading --json output.
 #ifndef AUTHHOST_TESTS_AUTHHOST_SUPPORT_H
 #define AUTHHOST_TESTS_AUTHHOST_SUPPORT_H
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "scratch_folder.h"
 
 namespace authhost_test {
 
@@ -23,8 +24,7 @@ std::string pluginPath();
 // The fake libraries: "no_entry", "refusing", "empty_table".
 std::string fakePluginPath(const std::string &name);
 
-// A path in the temporary folder named for the running test, removed first if it exists.
-std::string scratchPath(const std::string &name);
+using testing_support::scratchPath;
 std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);

@@ -280,7 +280,7 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
 TEST_P(InputErrors, ExitFourWithTheFileAndTheReason) {
     const InputCase &c = GetParam();
     std::string missing = scratchPath("missing");
-    std::string folder = testing::TempDir();
+    const std::string &folder = testing_support::scratchFolder();
     std::vector<std::string> args;
     for (const std::string &arg : c.args) {
         args.push_back(replaceAll(replaceAll(arg, "{missing}", missing), "{folder}", folder));

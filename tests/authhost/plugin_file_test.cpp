@@ -39,10 +39,6 @@ TEST(PluginFile, ABareNameIsTheFileInTheCurrentFolder) {
     EXPECT_EQ(json.at("plugin"), library);
     EXPECT_EQ(json.at("pluginSize"), readFile(library).size());
     EXPECT_EQ(json.at("pluginSha256"), sha256Of(library));
-    static_cast<void>(remove(library.c_str()));
-    static_cast<void>(remove(planted.c_str()));
-    static_cast<void>(rmdir(deploy.c_str()));
-    static_cast<void>(rmdir(decoy.c_str()));
 }
 
 TEST(PluginFile, TheReportNamesTheAbsolutePathSizeAndDigest) {

@@ -66,17 +66,6 @@ std::string tokenBytes(uint32_t kind, const std::string &secret, const std::stri
            secret + userid + std::string(3, '\0');
 }
 
-std::string toHex(const std::string &bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (char byte : bytes) {
-        unsigned char c = static_cast<unsigned char>(byte);
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 0xf]);
-    }
-    return hex;
-}
-
 nlohmann::json parseJson(const std::string &text) {
     // Without a callback and with exceptions off, a document that is not valid JSON comes back
     // "discarded".

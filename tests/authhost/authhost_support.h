@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hex.h"
 #include "process_runner.h"
 #include "scratch_folder.h"
 
@@ -36,8 +37,7 @@ std::string tokenBytes(uint32_t kind, const std::string &secret, const std::stri
 std::string tokenHeader(uint32_t version, uint32_t kind, uint32_t secretLength,
                         uint32_t useridLength);
 
-// "ab" -> "6162".
-std::string toHex(const std::string &bytes);
+using testing_support::toHex;
 
 // Parses the output as one JSON document; records a test failure when it is not one.
 nlohmann::json parseJson(const std::string &text);

@@ -2,10 +2,9 @@
 // well-formed with the right header, and each credential authhost can pass on gives that token.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "authhost_support.h"
+#include "hex.h"
+#include "token_vectors.h"
 
 namespace {
 
@@ -13,46 +12,17 @@ using authhost_test::describe;
 using authhost_test::parseJson;
 using authhost_test::runAuthhost;
 
-struct Vector {
-    std::string line;
-    std::string kind;
-    std::string userid;  // "-", "null", "null:N" or hex
-    std::string secret;
-    std::string token;  // hex
-};
+using testing_support::fromHex;
+using testing_support::TokenVector;
+using testing_support::tokenVectorFile;
 
-std::vector<Vector> loadVectors() {
-    std::ifstream in(std::string(QELVUX_SOURCE_DIR) + "/tests/data/auth_token_vectors.txt");
-    std::vector<Vector> vectors;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::istringstream fields(line);
-        Vector v;
-        v.line = line;
-        fields >> v.kind >> v.userid >> v.secret >> v.token;
-        vectors.push_back(v);
-    }
-    return vectors;
-}
-
-std::string fromHex(const std::string &hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-// The bytes authhost would pass for a field, or false when it cannot pass exactly these: a
+// The bytes authhost would pass for a value, or false when it cannot pass exactly these: a
 // null pointer, a zero byte in a command-line argument, a final line end it would drop.
-bool passable(const std::string &field, bool onCommandLine, std::string *bytes) {
-    if (field.rfind("null", 0) == 0) {
+bool passable(const testing_support::HostValue &value, bool onCommandLine, std::string *bytes) {
+    if (value.null) {
         return false;
     }
-    *bytes = field == "-" ? std::string() : fromHex(field);
+    *bytes = value.bytes;
     if (onCommandLine && bytes->find('\0') != std::string::npos) {
         return false;
     }
@@ -60,28 +30,29 @@ bool passable(const std::string &field, bool onCommandLine, std::string *bytes) 
 }
 
 TEST(GoldenVectors, DecodeReadsEveryTokenWithItsHeader) {
-    std::vector<Vector> vectors = loadVectors();
-    ASSERT_GE(vectors.size(), 10u) << "the vectors file was found and read";
-    for (const Vector &v : vectors) {
-        std::string token = fromHex(v.token);
+    const testing_support::TokenVectorFile &file = tokenVectorFile();
+    ASSERT_TRUE(file.errors.empty()) << testing::PrintToString(file.errors);
+    ASSERT_GE(file.vectors.size(), 10u) << "the vectors file was found and read";
+    for (const TokenVector &v : file.vectors) {
+        std::string token = fromHex(v.tokenHex);
         authhost_test::Result result = runAuthhost({"decode", "-", "--json"}, token);
-        ASSERT_EQ(result.exitCode, 0) << v.line << "\n" << describe(result);
+        ASSERT_EQ(result.exitCode, 0) << testing::PrintToString(v) << "\n" << describe(result);
         nlohmann::json json = parseJson(result.out).at("token");
         EXPECT_EQ(json.at("kindName").get<std::string>(),
                   v.kind == "user-password" ? "userid-password" : v.kind)
-            << v.line;
+            << testing::PrintToString(v);
         EXPECT_EQ(json.at("length").get<long long>(), static_cast<long long>(token.size()))
-            << v.line;
+            << testing::PrintToString(v);
         EXPECT_EQ(19 + json.at("secretLength").get<long long>() +
                       json.at("useridLength").get<long long>(),
                   static_cast<long long>(token.size()))
-            << v.line;
+            << testing::PrintToString(v);
     }
 }
 
 TEST(GoldenVectors, EachCredentialAuthhostCanPassGivesItsToken) {
     size_t run = 0;
-    for (const Vector &v : loadVectors()) {
+    for (const TokenVector &v : tokenVectorFile().vectors) {
         std::string userid, secret;
         bool userPassword = v.kind == "user-password";
         if (!passable(v.secret, false, &secret) ||
@@ -98,8 +69,9 @@ TEST(GoldenVectors, EachCredentialAuthhostCanPassGivesItsToken) {
         // Some vectors have an empty secret on purpose.
         args.insert(args.end(), {"--out", out, "--allow-empty-secret"});
         authhost_test::Result result = runAuthhost(args, secret);
-        ASSERT_EQ(result.exitCode, 0) << v.line << "\n" << describe(result);
-        EXPECT_EQ(authhost_test::toHex(authhost_test::readFile(out)), v.token) << v.line;
+        ASSERT_EQ(result.exitCode, 0) << testing::PrintToString(v) << "\n" << describe(result);
+        EXPECT_EQ(authhost_test::toHex(authhost_test::readFile(out)), v.tokenHex)
+            << testing::PrintToString(v);
     }
     EXPECT_GE(run, 10u) << "most vectors can be made through authhost";
 }

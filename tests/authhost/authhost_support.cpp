@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-namespace authhost_test {
+namespace qelvux::authhost::test {
 
 Result runAuthhost(const std::vector<std::string> &args, const std::string &input) {
-    return process_runner::run(authhostPath(), args, input);
+    return qelvux::test::process_runner::run(authhostPath(), args, input);
 }
 
 std::string authhostPath() {
@@ -80,4 +80,4 @@ std::string describe(const Result &result) {
            result.out + "--- stderr\n" + result.err;
 }
 
-}  // namespace authhost_test
+}  // namespace qelvux::authhost::test

@@ -13,9 +13,9 @@
 #include "process_runner.h"
 #include "scratch_folder.h"
 
-namespace authhost_test {
+namespace qelvux::authhost::test {
 
-using process_runner::Result;
+using qelvux::test::process_runner::Result;
 
 // Runs the built authhost with args and input on its standard input.
 Result runAuthhost(const std::vector<std::string> &args, const std::string &input = "");
@@ -25,7 +25,7 @@ std::string pluginPath();
 // The fake libraries: "no_entry", "refusing", "empty_table".
 std::string fakePluginPath(const std::string &name);
 
-using testing_support::scratchPath;
+using qelvux::test::scratchPath;
 std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
@@ -37,7 +37,7 @@ std::string tokenBytes(uint32_t kind, const std::string &secret, const std::stri
 std::string tokenHeader(uint32_t version, uint32_t kind, uint32_t secretLength,
                         uint32_t useridLength);
 
-using testing_support::toHex;
+using qelvux::test::toHex;
 
 // Parses the output as one JSON document; records a test failure when it is not one.
 nlohmann::json parseJson(const std::string &text);
@@ -45,6 +45,6 @@ nlohmann::json parseJson(const std::string &text);
 // The exit code, the failure and both outputs, for assertion messages.
 std::string describe(const Result &result);
 
-}  // namespace authhost_test
+}  // namespace qelvux::authhost::test
 
 #endif  // AUTHHOST_TESTS_AUTHHOST_SUPPORT_H

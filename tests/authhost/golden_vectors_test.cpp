@@ -8,17 +8,17 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::parseJson;
-using authhost_test::runAuthhost;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::parseJson;
+using qelvux::authhost::test::runAuthhost;
 
-using testing_support::fromHex;
-using testing_support::TokenVector;
-using testing_support::tokenVectorFile;
+using qelvux::test::fromHex;
+using qelvux::test::TokenVector;
+using qelvux::test::tokenVectorFile;
 
 // The bytes authhost would pass for a value, or false when it cannot pass exactly these: a
 // null pointer, a zero byte in a command-line argument, a final line end it would drop.
-bool passable(const testing_support::HostValue &value, bool onCommandLine, std::string *bytes) {
+bool passable(const qelvux::test::HostValue &value, bool onCommandLine, std::string *bytes) {
     if (value.null) {
         return false;
     }
@@ -30,12 +30,12 @@ bool passable(const testing_support::HostValue &value, bool onCommandLine, std::
 }
 
 TEST(GoldenVectors, DecodeReadsEveryTokenWithItsHeader) {
-    const testing_support::TokenVectorFile &file = tokenVectorFile();
+    const qelvux::test::TokenVectorFile &file = tokenVectorFile();
     ASSERT_TRUE(file.errors.empty()) << testing::PrintToString(file.errors);
     ASSERT_GE(file.vectors.size(), 10u) << "the vectors file was found and read";
     for (const TokenVector &v : file.vectors) {
         std::string token = fromHex(v.tokenHex);
-        authhost_test::Result result = runAuthhost({"decode", "-", "--json"}, token);
+        qelvux::authhost::test::Result result = runAuthhost({"decode", "-", "--json"}, token);
         ASSERT_EQ(result.exitCode, 0) << testing::PrintToString(v) << "\n" << describe(result);
         nlohmann::json json = parseJson(result.out).at("token");
         EXPECT_EQ(json.at("kindName").get<std::string>(),
@@ -59,7 +59,7 @@ TEST(GoldenVectors, EachCredentialAuthhostCanPassGivesItsToken) {
             (userPassword && !passable(v.userid, true, &userid))) {
             continue;
         }
-        std::string out = authhost_test::scratchPath("token" + std::to_string(run++));
+        std::string out = qelvux::authhost::test::scratchPath("token" + std::to_string(run++));
         std::vector<std::string> args;
         if (userPassword) {
             args = {"--user", userid};
@@ -68,9 +68,9 @@ TEST(GoldenVectors, EachCredentialAuthhostCanPassGivesItsToken) {
         }
         // Some vectors have an empty secret on purpose.
         args.insert(args.end(), {"--out", out, "--allow-empty-secret"});
-        authhost_test::Result result = runAuthhost(args, secret);
+        qelvux::authhost::test::Result result = runAuthhost(args, secret);
         ASSERT_EQ(result.exitCode, 0) << testing::PrintToString(v) << "\n" << describe(result);
-        EXPECT_EQ(authhost_test::toHex(authhost_test::readFile(out)), v.tokenHex)
+        EXPECT_EQ(qelvux::authhost::test::toHex(qelvux::authhost::test::readFile(out)), v.tokenHex)
             << testing::PrintToString(v);
     }
     EXPECT_GE(run, 10u) << "most vectors can be made through authhost";

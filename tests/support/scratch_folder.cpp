@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace testing_support {
+namespace qelvux::test {
 namespace {
 
 std::string &folderPath() {
@@ -80,4 +80,4 @@ std::string scratchPath(const std::string &name) {
     return path;
 }
 
-}  // namespace testing_support
+}  // namespace qelvux::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace qelvux::test {
 
 // Made with mkdtemp under testing::TempDir() on first use and removed with all it holds once
 // the last test has run. A process killed before then leaves it behind in $TMPDIR; its name
@@ -14,6 +14,6 @@ const std::string &scratchFolder();
 // A path in the scratch folder named for the running test, removed first if it exists.
 std::string scratchPath(const std::string &name);
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_SCRATCH_FOLDER_H

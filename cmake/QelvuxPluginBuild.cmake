@@ -1,9 +1,34 @@
-# QelvuxPluginBuild.cmake - how the plug-in is compiled and linked, for the plug-in and for every
-# module built to stand beside it (the image checks' faulty twins, the stack-guard probe, the
-# benchmarks' floor), so that those differ from it only where they mean to.
+# QelvuxPluginBuild.cmake - what the plug-in exports and how it is compiled and linked, for the
+# plug-in and for every module built to stand beside it (the image checks' faulty twins, the
+# stack-guard probe, the benchmarks' floor), so that those differ from it only where they mean to.
 
-# The version script the plug-in's export list makes (plugin/CMakeLists.txt writes it).
+# The export list, one "symbol [DATA]" a line, read once: the Linux version script, the Windows
+# module-definition files and the image checks all take their names from it.
+set(QELVUX_EXPORTS_LIST ${PROJECT_SOURCE_DIR}/plugin/exports.list)
+file(STRINGS ${QELVUX_EXPORTS_LIST} QELVUX_EXPORTS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QELVUX_EXPORTS_LIST})
+
+# The version script: the list's symbols, without the DATA marker of module-definition syntax.
 set(QELVUX_VERSION_SCRIPT ${PROJECT_BINARY_DIR}/plugin/exports.map)
+set(version_script "{\n  global:\n")
+foreach(line IN LISTS QELVUX_EXPORTS)
+  string(REGEX REPLACE " +DATA$" "" symbol "${line}")
+  string(APPEND version_script "    ${symbol};\n")
+endforeach()
+string(APPEND version_script "  local: *;\n};\n")
+file(GENERATE OUTPUT ${QELVUX_VERSION_SCRIPT} CONTENT "${version_script}")
+unset(symbol)
+unset(version_script)
+
+# qelvux_write_module_definition(PATH MODULE EXPORT...): a module-definition file naming the
+# module and its exports, one "symbol [DATA]" line each.
+function(qelvux_write_module_definition path module)
+  set(content "LIBRARY ${module}\nEXPORTS\n")
+  foreach(line IN LISTS ARGN)
+    string(APPEND content "    ${line}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${path} CONTENT "${content}")
+endfunction()
 
 # qelvux_build_like_plugin(TARGET [OBJECTS LIBRARY]): TARGET, a shared library or module, is
 # built as the plug-in is: no exceptions or RTTI, nothing visible but its exports, the hardening,

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""make_corpus.py - writes the seed corpus: whole connections and the failure paths, encoded the
-way fuzz_input.h and the calls in fuzz/ decode them. Run it after changing the decoding."""
+"""make_corpus.py [FOLDER] - writes the seed corpus into FOLDER (fuzz/corpus by default): whole
+connections and the failure paths, encoded the way fuzz_input.h and the calls in fuzz/ decode
+them. The fuzz build's test fuzz_corpus_in_step fails while fuzz/corpus is not what this writes."""
 import os
 import struct
 import sys
@@ -111,7 +112,10 @@ SEEDS = {
 
 
 def main():
-    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+    if len(sys.argv) > 1:
+        folder = sys.argv[1]
+    else:
+        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     os.makedirs(folder, exist_ok=True)
     for seed, data in SEEDS.items():
         with open(os.path.join(folder, seed), "wb") as out:

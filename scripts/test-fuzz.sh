@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
-need_packages cmake clang-14 libfuzzer-14-dev libclang-rt-14-dev
+need_packages cmake clang-14 libfuzzer-14-dev libclang-rt-14-dev python3
 
 workers=$(jobs)
 
@@ -26,6 +26,12 @@ cmake --preset fuzz >build-fuzz/configure.log 2>&1 || {
 cmake --build --preset fuzz --target plugin_fuzzer token_fuzzer -j "$(jobs)" \
   >build-fuzz/build.log 2>&1 || {
   cat build-fuzz/build.log
+  exit 1
+}
+
+echo "--- the seed corpus: in step with fuzz/make_corpus.py, every seed replayed ..."
+ctest --test-dir build-fuzz --output-on-failure >build-fuzz/ctest.log 2>&1 || {
+  cat build-fuzz/ctest.log
   exit 1
 }
 

@@ -3,14 +3,12 @@
 # plug-in, every step shown. Arguments are passed on to authhost (try --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mkdir -p build
-log=build/demo-build.log
+# shellcheck source=scripts/lib/common.sh
+. scripts/lib/common.sh
+need_packages cmake g++ libgtest-dev
 echo "demo.sh: building into build/ ..." >&2
-if ! { cmake --preset default && cmake --build --preset default; } >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "demo.sh: the build failed; its log is $log" >&2
-  exit 1
-fi
+run_logged build/configure.log cmake --preset default
+run_logged build/build.log cmake --build --preset default -j "$(cpu_count)"
 echo "demo.sh: built; running build/bin/authhost${*:+ $*}" >&2
 echo >&2
 exec ./build/bin/authhost "$@"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # static-analysis.sh - clang-tidy (bugprone-*, cert-*; .clang-tidy) and cppcheck (warning, style,
 # performance, portability; scripts/ci/cppcheck.supp), zero findings allowed. The
-# static-analysis preset runs both on every source as it compiles, fuzz/ and bench/ included, from a
-# clean build (a changed .clang-tidy recompiles nothing). What no Linux build compiles, the
-# Windows-only sources, this script gives to cppcheck as the MinGW build sees them.
+# static-analysis preset runs both on every source as it compiles, fuzz/ and bench/ included,
+# from a clean build (a changed .clang-tidy recompiles nothing). What no Linux build compiles,
+# the Windows-only sources, this script gives to cppcheck as the MinGW build sees them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
@@ -13,10 +13,9 @@ dir=build-static
 log=$dir/build.log
 status=0
 echo "--- clang-tidy and cppcheck over every target (static-analysis preset) ..."
-mkdir -p "$dir"
+run_logged "$dir/configure.log" cmake --preset static-analysis
 # -k for make: one run names the findings of every target, not only of the first.
-{ cmake --preset static-analysis && MAKEFLAGS=k cmake --build --preset static-analysis -j "$(jobs)"
-} >"$log" 2>&1 || status=1
+MAKEFLAGS=k run_logged "$log" cmake --build --preset static-analysis -j "$(cpu_count)" || status=1
 
 mapfile -t compiled < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$dir/compile_commands.json" |
   sort -u)
@@ -27,9 +26,9 @@ IFS=';' read -r -a cppcheck <<<"$(sed -n 's/^CMAKE_CXX_CPPCHECK:[A-Z]*=//p' "$di
 windows_log=$dir/cppcheck-windows.log
 : >"$windows_log"
 if [ ${#windows_only[@]} -ne 0 ]; then
-  "${cppcheck[@]}" --library=windows --platform=win64 -D_WIN32 -D_WIN64 \
+  run_logged "$windows_log" "${cppcheck[@]}" --library=windows --platform=win64 -D_WIN32 -D_WIN64 \
     -I include -I plugin -I host -I tools/authhost -I tests/support -I tests/windows \
-    "${windows_only[@]}" >"$windows_log" 2>&1 || status=1
+    "${windows_only[@]}" || status=1
 fi
 
 # clang-tidy names its check in lower case with a dash, cppcheck its id in camel case, the
@@ -38,15 +37,9 @@ tidy_findings=$(grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error): .*\[[a-z]+-[^]]*
   sort -u | grep -c . || true)
 cppcheck_findings=$(cat "$log" "$windows_log" |
   grep -E '^[^ ]+:[0-9]+:[0-9]+: [a-z]+: .*\[[A-Za-z0-9_]+\]$' | sort -u | grep -c . || true)
-if [ "$status" -ne 0 ]; then
-  grep -v -E '^\[ *[0-9]+%\] |^gmake|^Consolidate compiler' "$log" "$windows_log" || true
-fi
 figure "clang-tidy (bugprone-*, cert-*)" "${#compiled[@]} sources, $tidy_findings findings"
 figure "cppcheck" "$((${#compiled[@]} + ${#windows_only[@]})) sources, $cppcheck_findings findings"
 if [ ${#windows_only[@]} -ne 0 ]; then
   echo "only in the MinGW build (its warnings) and cppcheck, not clang-tidy: ${windows_only[*]#"$PWD/"}"
-fi
-if [ "$status" -ne 0 ] && [ "$tidy_findings" -eq 0 ] && [ "$cppcheck_findings" -eq 0 ]; then
-  echo "static-analysis.sh: the build failed; its log is $log" >&2
 fi
 exit "$status"

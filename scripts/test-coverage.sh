@@ -11,20 +11,13 @@ need_packages cmake g++ libgtest-dev gcovr
 
 dir="build-coverage"
 echo "--- building (coverage preset) ..."
-mkdir -p "$dir"
-cmake --preset coverage >"$dir/configure.log" 2>&1 || {
-  cat "$dir/configure.log"
-  exit 1
-}
-cmake --build --preset coverage -j "$(jobs)" >"$dir/build.log" 2>&1 || {
-  cat "$dir/build.log"
-  exit 1
-}
+run_logged "$dir/configure.log" cmake --preset coverage
+run_logged "$dir/build.log" cmake --build --preset coverage -j "$(cpu_count)"
 # Counts of an earlier run would add up with this one.
 find "$dir" -name '*.gcda' -delete
 
 echo "--- running the suite ..."
-if ! ctest --preset coverage -j "$(jobs)" >"$dir/ctest.log" 2>&1; then
+if ! ctest --preset coverage -j "$(cpu_count)" >"$dir/ctest.log" 2>&1; then
   grep -E '^ *[0-9]+ - |tests failed' "$dir/ctest.log" | tail -n 40
   echo "the suite failed; coverage is not measured" >&2
   exit 1
@@ -40,9 +33,9 @@ if [ -n "$unjustified" ]; then
 fi
 exclusions=$(printf '%s\n' "$markers" | grep -c . || true)
 
-gcovr -r . --filter 'plugin/' --branches -j "$(jobs)" "$dir"
+gcovr -r . --filter 'plugin/' --branches -j "$(cpu_count)" "$dir"
 # gcovr removes its output path before writing: a file of ours, never /dev/null.
-summary=$(gcovr -r . --filter 'plugin/' --print-summary -j "$(jobs)" \
+summary=$(gcovr -r . --filter 'plugin/' --print-summary -j "$(cpu_count)" \
   --fail-under-line 100 --fail-under-branch 100 -o "$dir/coverage-summary.txt" "$dir") || status=1
 lines=$(printf '%s\n' "$summary" | sed -n 's/^lines: \(.*\)/\1/p')
 branches=$(printf '%s\n' "$summary" | sed -n 's/^branches: \(.*\)/\1/p')

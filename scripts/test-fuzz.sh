@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 need_packages cmake clang-14 libfuzzer-14-dev libclang-rt-14-dev
 
 seconds=${QELVUX_FUZZ_SECONDS:-75}
-workers=$(jobs)
+workers=$(cpu_count)
 
 echo "--- building (fuzz preset, clang-14) ..."
 mkdir -p build-fuzz
@@ -21,7 +21,7 @@ cmake --preset fuzz >build-fuzz/configure.log 2>&1 || {
   cat build-fuzz/configure.log
   exit 1
 }
-cmake --build --preset fuzz --target plugin_fuzzer -j "$(jobs)" >build-fuzz/build.log 2>&1 || {
+cmake --build --preset fuzz --target plugin_fuzzer -j "$(cpu_count)" >build-fuzz/build.log 2>&1 || {
   cat build-fuzz/build.log
   exit 1
 }

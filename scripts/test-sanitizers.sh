@@ -14,11 +14,8 @@ run_preset() {
   local preset=$1 label=$2 dir=build-$1
   local reports=$PWD/$dir/sanitizer-reports log=$dir/ctest.log
   echo "--- $label: building ($preset) ..."
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(jobs)" >"$dir/build.log" 2>&1 || {
-    cat "$dir/build.log"
-    return 1
-  }
+  run_logged "$dir/configure.log" cmake --preset "$preset" || return 1
+  run_logged "$dir/build.log" cmake --build --preset "$preset" -j "$(cpu_count)" || return 1
   rm -rf "$reports"
   mkdir -p "$reports"
   echo "--- $label: running the suite ..."
@@ -26,7 +23,7 @@ run_preset() {
   local status=0
   ASAN_OPTIONS="log_path=$reports/asan" UBSAN_OPTIONS="log_path=$reports/ubsan" \
     TSAN_OPTIONS="log_path=$reports/tsan" \
-    ctest --preset "$preset" -j "$(jobs)" >"$log" 2>&1 || status=$?
+    ctest --preset "$preset" -j "$(cpu_count)" >"$log" 2>&1 || status=$?
   local summary count
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" || echo "no test summary")
   count=$(find "$reports" -type f | wc -l)

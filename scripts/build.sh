@@ -6,6 +6,5 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
 need_packages cmake g++ libgtest-dev
-run_logged build/configure.log cmake --preset default
-run_logged build/build.log cmake --build --preset default -j "$(cpu_count)"
+run_logged build/build.log cmake --workflow --preset build
 echo "The plug-in is built: $(pwd)/build/bin/QELVUXAUTH64.so"

@@ -7,8 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
 need_packages cmake g++ libgtest-dev
 echo "demo.sh: building into build/ ..." >&2
-run_logged build/configure.log cmake --preset default
-run_logged build/build.log cmake --build --preset default -j "$(cpu_count)"
+run_logged build/build.log cmake --workflow --preset build
 echo "demo.sh: built; running build/bin/authhost${*:+ $*}" >&2
 echo >&2
 exec ./build/bin/authhost "$@"

@@ -10,12 +10,12 @@ cd "$(dirname "$0")/.."
 need_packages cmake clang-14 clang-tidy cppcheck libgtest-dev libfuzzer-14-dev libclang-rt-14-dev
 
 dir=build-static
-log=$dir/build.log
+log=$dir/workflow.log
 status=0
-echo "--- clang-tidy and cppcheck over every target (static-analysis preset) ..."
-run_logged "$dir/configure.log" cmake --preset static-analysis
+echo "--- clang-tidy and cppcheck over every target (static-analysis workflow) ..."
 # -k for make: one run names the findings of every target, not only of the first.
-MAKEFLAGS=k run_logged "$log" cmake --build --preset static-analysis -j "$(cpu_count)" || status=1
+MAKEFLAGS=k run_logged "$log" cmake --workflow --preset static-analysis || status=1
+[ -f "$dir/compile_commands.json" ] || exit 1
 
 mapfile -t compiled < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$dir/compile_commands.json" |
   sort -u)

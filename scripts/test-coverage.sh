@@ -10,16 +10,11 @@ cd "$(dirname "$0")/.."
 need_packages cmake g++ libgtest-dev gcovr
 
 dir="build-coverage"
-echo "--- building (coverage preset) ..."
-run_logged "$dir/configure.log" cmake --preset coverage
-run_logged "$dir/build.log" cmake --build --preset coverage -j "$(cpu_count)"
+echo "--- building and running the suite (coverage workflow) ..."
 # Counts of an earlier run would add up with this one.
-find "$dir" -name '*.gcda' -delete
-
-echo "--- running the suite ..."
-if ! ctest --preset coverage -j "$(cpu_count)" >"$dir/ctest.log" 2>&1; then
-  grep -E '^ *[0-9]+ - |tests failed' "$dir/ctest.log" | tail -n 40
-  echo "the suite failed; coverage is not measured" >&2
+[ ! -d "$dir" ] || find "$dir" -name '*.gcda' -delete
+if ! run_logged "$dir/workflow.log" cmake --workflow --preset coverage; then
+  echo "the build or the suite failed; coverage is not measured" >&2
   exit 1
 fi
 

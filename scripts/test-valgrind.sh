@@ -14,8 +14,7 @@ cd "$(dirname "$0")/.."
 need_packages cmake g++ libgtest-dev valgrind
 
 echo "--- building (default preset) ..."
-run_logged build/configure.log cmake --preset default
-run_logged build/build.log cmake --build --preset default -j "$(cpu_count)"
+run_logged build/build.log cmake --workflow --preset build
 
 bin=$PWD/build/bin
 logs=$PWD/build/valgrind

@@ -4,6 +4,8 @@
 # check. Every step runs even when an earlier one fails; their figures come last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/common.sh
+. scripts/lib/common.sh
 
 summaries=()
 failed=0

@@ -44,6 +44,12 @@ run_logged() {
   return "$status"
 }
 
+# The presets name no number of jobs: builds and test runs use every CPU unless the caller says
+# otherwise (make alone would run one job at a time).
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(cpu_count)}
+CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(cpu_count)}
+export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
+
 # figure NAME TEXT: one line a CI log can be searched for.
 figure() {
   printf '== %s: %s\n' "$1" "$2"

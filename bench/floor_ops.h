@@ -52,7 +52,11 @@ inline gss_cred_id_t makeCredential(int32_t kind, const char *userid, int32_t us
         secretCopy = allocate<char>(static_cast<size_t>(secretLen));
         memcpy(secretCopy, secret, static_cast<size_t>(secretLen));
     }
-    *record = CredentialRecord{kind, useridLen, useridCopy, secretLen, secretCopy};
+    *record = CredentialRecord{.kind = kind,
+                               .useridLen = useridLen,
+                               .userid = useridCopy,
+                               .secretLen = secretLen,
+                               .secret = secretCopy};
     handOver(record);
     return record;
 }
@@ -70,7 +74,7 @@ inline gss_name_t makeName(const char *name, int32_t length) {
     auto *record = allocate<PrincipalNameRecord>(sizeof(PrincipalNameRecord));
     char *value = allocate<char>(static_cast<size_t>(length));
     memcpy(value, name, static_cast<size_t>(length));
-    *record = PrincipalNameRecord{length, value};
+    *record = PrincipalNameRecord{.length = length, .value = value};
     handOver(record);
     return record;
 }
@@ -102,7 +106,11 @@ inline gss_ctx_id_t establish(const CredentialRecord &credential, const Principa
     auto *context = allocate<ContextRecord>(sizeof(ContextRecord));
     char *nameCopy = allocate<char>(static_cast<size_t>(name.length));
     memcpy(nameCopy, name.value, static_cast<size_t>(name.length));
-    *context = ContextRecord{0, nullptr, name.length, nameCopy, -1};
+    *context = ContextRecord{.reserved = 0,
+                             .reservedBuffer = nullptr,
+                             .targetNameLen = name.length,
+                             .targetNameCopy = nameCopy,
+                             .contextCount = -1};
     size_t size =
         19 + static_cast<size_t>(credential.secretLen) + static_cast<size_t>(credential.useridLen);
     auto *bytes = allocate<unsigned char>(size);

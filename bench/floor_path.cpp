@@ -46,7 +46,7 @@ void floorReleaseBuffer(gss_buffer_desc *buffer) {
 void floorHandshake(const ConnectionInput &input) {
     gss_cred_id_t credential = floorMakeCredential(input);
     gss_name_t name = floorMakeName(input);
-    gss_buffer_desc token{0, nullptr};
+    gss_buffer_desc token{.length = 0, .value = nullptr};
     gss_ctx_id_t context = floorEstablish(credential, name, &token);
     floorReleaseContext(context, &token);
     floorReleaseName(name);
@@ -56,7 +56,7 @@ void floorHandshake(const ConnectionInput &input) {
 std::vector<unsigned char> floorToken(const ConnectionInput &input) {
     gss_cred_id_t credential = floorMakeCredential(input);
     gss_name_t name = floorMakeName(input);
-    gss_buffer_desc token{0, nullptr};
+    gss_buffer_desc token{.length = 0, .value = nullptr};
     gss_ctx_id_t context = floorEstablish(credential, name, &token);
     const auto *value = static_cast<const unsigned char *>(token.value);
     std::vector<unsigned char> bytes(value, value + token.length);

@@ -1,5 +1,5 @@
-// handshake_bench.cpp - a whole connection through the plug-in beside its floors, per case, and
-// the plug-in and its floor on 1, 2, 4 and 8 threads.
+// handshake_bench.cpp - a whole connection through the plug-in beside its floors, per case and
+// per secret size, and the plug-in and its floor on 1, 2, 4 and 8 threads.
 #include <benchmark/benchmark.h>
 
 #include "bench_cases.h"
@@ -10,21 +10,6 @@
 
 namespace qelvux::bench {
 namespace {
-
-constexpr HandshakeCase kCases[] = {
-    {"password/8/16", CredentialKind::UseridPassword, 8, 16, false},
-    {"password/8/16/mutual", CredentialKind::UseridPassword, 8, 16, true},
-    {"password/1064/1064", CredentialKind::UseridPassword, 1064, 1064, false},
-    {"password/1064/1064/mutual", CredentialKind::UseridPassword, 1064, 1064, true},
-    {"access_token/0", CredentialKind::AccessToken, 0, 0, false},
-    {"access_token/0/mutual", CredentialKind::AccessToken, 0, 0, true},
-    {"access_token/1024", CredentialKind::AccessToken, 0, 1024, false},
-    {"access_token/1024/mutual", CredentialKind::AccessToken, 0, 1024, true},
-    {"access_token/8192", CredentialKind::AccessToken, 0, 8192, false},
-    {"access_token/8192/mutual", CredentialKind::AccessToken, 0, 8192, true},
-    {"api_key/8192", CredentialKind::ApiKey, 0, 8192, false},
-    {"api_key/8192/mutual", CredentialKind::ApiKey, 0, 8192, true},
-};
 
 // Scaling is measured on the smallest connection, where the allocator dominates, and the
 // largest, where the copies do.
@@ -74,43 +59,24 @@ void pairedThreads(benchmark::State &state, const ConnectionInput *shared) {
     runPaired(state, sides, kHandshakesPerBlock);
 }
 
-}  // namespace
-
-const std::vector<ConnectionInput> &handshakeInputs() {
-    static const std::vector<ConnectionInput> inputs = [] {
-        std::vector<ConnectionInput> made;
-        for (const HandshakeCase &shape : kCases) {
-            made.push_back(makeInput(shape));
-        }
-        return made;
-    }();
-    return inputs;
-}
-
-std::string describe(const HandshakeCase &shape) {
-    std::string text;
-    switch (shape.kind) {
-        case CredentialKind::UseridPassword:
-            text = "user ID " + std::to_string(shape.useridLen) + ", password " +
-                   std::to_string(shape.secretLen);
-            break;
-        case CredentialKind::AccessToken:
-            text = "access token " + std::to_string(shape.secretLen);
-            break;
-        case CredentialKind::ApiKey:
-            text = "API key " + std::to_string(shape.secretLen);
-            break;
-    }
-    return shape.mutual ? text + ", mutual" : text;
-}
-
-void registerHandshakeBenchmarks() {
-    for (const ConnectionInput &input : handshakeInputs()) {
-        registerRole(std::string("handshake/") + input.shape.label,
-                     BenchmarkRole{Section::Handshake, describe(input.shape)},
+void registerConnections(const std::vector<ConnectionInput> &inputs, Section section,
+                         const std::string &prefix) {
+    for (const ConnectionInput &input : inputs) {
+        registerRole(prefix + input.shape.label,
+                     BenchmarkRole{section, describe(input.shape), input.shape.secretLen},
                      [&input](benchmark::State &state) { pairedConnections(state, &input); })
             ->UseManualTime();
     }
+}
+
+}  // namespace
+
+void registerHandshakeBenchmarks() {
+    registerConnections(handshakeInputs(), Section::Handshake, "handshake/");
+}
+
+void registerSizeBenchmarks() {
+    registerConnections(sizeSweepInputs(), Section::Size, "size/");
 }
 
 void registerScalingBenchmarks() {
@@ -119,10 +85,10 @@ void registerScalingBenchmarks() {
             if (std::string(label) != input.shape.label) {
                 continue;
             }
-            auto *benchmark =
-                registerRole(std::string("scaling/") + label,
-                             BenchmarkRole{Section::Scaling, describe(input.shape)},
-                             [&input](benchmark::State &state) { pairedThreads(state, &input); });
+            auto *benchmark = registerRole(
+                std::string("scaling/") + label,
+                BenchmarkRole{Section::Scaling, describe(input.shape), input.shape.secretLen},
+                [&input](benchmark::State &state) { pairedThreads(state, &input); });
             for (int threads : kThreadCounts) {
                 benchmark->Threads(threads);
             }

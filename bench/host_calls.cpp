@@ -2,6 +2,8 @@
 // kvrsecClientAuthPluginInit filled.
 #include "host_calls.h"
 
+#include <thread>
+
 #include "dynamic_library.h"
 #include "plugin_loader.h"
 
@@ -37,6 +39,10 @@ const ClientAuthFunctionTable &plugin() {
 
 const ClientAuthFunctionTable &interfaceFloor() {
     return gInterfaceFloor.ops;
+}
+
+void becomeMultiThreaded() {
+    std::thread([] {}).join();
 }
 
 bool hostMakeCredential(const ClientAuthFunctionTable &ops, const ConnectionInput &input,
@@ -95,7 +101,7 @@ bool hostEstablish(const ClientAuthFunctionTable &ops, gss_cred_id_t credential,
         return major == GSS_S_COMPLETE;
     }
     // The server's reply is handed over as a real host would; it is not examined.
-    gss_buffer_desc reply{0, nullptr};
+    gss_buffer_desc reply{.length = 0, .value = nullptr};
     return major == GSS_S_CONTINUE_NEEDED &&
            ops.gss_init_sec_context(&minor, credential, context, name, GSS_C_NO_OID, flags, 0,
                                     GSS_C_NO_CHANNEL_BINDINGS, &reply, nullptr, token, nullptr,
@@ -128,7 +134,7 @@ bool hostHandshake(const ClientAuthFunctionTable &ops, const ConnectionInput &in
     gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
     gss_name_t name = GSS_C_NO_NAME;
     gss_ctx_id_t context = GSS_C_NO_CONTEXT;
-    gss_buffer_desc token{0, nullptr};
+    gss_buffer_desc token{.length = 0, .value = nullptr};
     if (!hostMakeCredential(ops, input, &credential)) {
         return false;
     }
@@ -148,7 +154,7 @@ std::vector<unsigned char> hostToken(const ClientAuthFunctionTable &ops,
     gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
     gss_name_t name = GSS_C_NO_NAME;
     gss_ctx_id_t context = GSS_C_NO_CONTEXT;
-    gss_buffer_desc token{0, nullptr};
+    gss_buffer_desc token{.length = 0, .value = nullptr};
     if (!hostMakeCredential(ops, input, &credential)) {
         return bytes;
     }

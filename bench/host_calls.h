@@ -18,6 +18,11 @@ void unloadLibraries();
 const ClientAuthFunctionTable &plugin();
 const ClientAuthFunctionTable &interfaceFloor();
 
+// A database client is a multi-threaded process, and malloc takes its locking paths once a
+// second thread has existed. Making that so before the first measurement puts every one, on one
+// thread or several, in the same mode.
+void becomeMultiThreaded();
+
 // Credential, name, context (two calls with mutual authentication), then the token, context,
 // name and credential releases. False when any step answers other than a host expects.
 bool hostHandshake(const ClientAuthFunctionTable &ops, const ConnectionInput &input);

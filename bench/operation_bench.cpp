@@ -19,7 +19,7 @@ constexpr size_t kBurst = 32;
 
 // The status the host is most likely to ask about after a failed connection.
 constexpr OM_uint32 kDisplayedMinor = MINOR_NO_MEMORY;
-const std::string kDisplayedText = "Memory allocation error";
+constexpr char kDisplayedText[] = "Memory allocation error";
 
 template <typename Handle>
 using Burst = std::array<Handle, kBurst>;
@@ -100,7 +100,7 @@ double floorStatusTexts() {
     Burst<gss_buffer_desc> texts{};
     double start = nowSeconds();
     for (gss_buffer_desc &text : texts) {
-        floorDisplayStatus(kDisplayedText.c_str(), kDisplayedText.size() + 1, &text);
+        floorDisplayStatus(kDisplayedText, sizeof(kDisplayedText), &text);
     }
     double elapsed = nowSeconds() - start;
     for (gss_buffer_desc &text : texts) {
@@ -177,7 +177,7 @@ const char *creatorName(CredentialKind kind) {
 
 template <typename Fn>
 void registerOperation(const std::string &name, const std::string &row, Fn fn) {
-    registerRole(name, BenchmarkRole{Section::Operation, row}, fn)->UseManualTime();
+    registerRole(name, BenchmarkRole{Section::Operation, row, -1}, fn)->UseManualTime();
 }
 
 }  // namespace

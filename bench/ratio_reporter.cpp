@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <set>
 
@@ -48,9 +49,10 @@ double toNanoseconds(double value, benchmark::TimeUnit unit) {
     return value;
 }
 
+// The buffers of every snprintf here hold the widest value or row; a cut one would only look odd.
 std::string format(double value, int decimals) {
     char text[32];
-    snprintf(text, sizeof(text), "%.*f", decimals, value);
+    (void)snprintf(text, sizeof(text), "%.*f", decimals, value);
     return text;
 }
 
@@ -137,18 +139,19 @@ void RatioReporter::printPairedTable(Section section, const std::string &title,
     }
     char line[200];
     out << "\n" << title << "\n";
-    snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", rowHeading, "plug-in ns",
-             "floor ns", "ratio", "interface ns", "plug-in/if");
+    (void)snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", rowHeading, "plug-in ns",
+                   "floor ns", "ratio", "interface ns", "plug-in/if");
     out << line;
     double worst = -1;
     for (const Registered *row : rows) {
         Key key{row->name, 1};
         double ratio = median(key, kRatio);
         worst = std::max(worst, ratio);
-        snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", row->role.row.c_str(),
-                 cell(median(key, kPluginNs), 1).c_str(), cell(median(key, kFloorNs), 1).c_str(),
-                 cell(ratio, 3).c_str(), cell(median(key, kInterfaceNs), 1).c_str(),
-                 cell(median(key, kInterfaceRatio), 3).c_str());
+        (void)snprintf(line, sizeof(line), "%-54s %10s %9s %7s %13s %10s\n", row->role.row.c_str(),
+                       cell(median(key, kPluginNs), 1).c_str(),
+                       cell(median(key, kFloorNs), 1).c_str(), cell(ratio, 3).c_str(),
+                       cell(median(key, kInterfaceNs), 1).c_str(),
+                       cell(median(key, kInterfaceRatio), 3).c_str());
         out << line;
     }
     out << "highest plug-in/floor ratio " << format(worst, 3) << " (target at most "
@@ -175,8 +178,9 @@ void RatioReporter::printScaling(const std::string &over, std::ostream &out) con
         out << "\nThread scaling, full handshake, " << entry.role.row
             << " (median ns per handshake on each thread over " << over
             << "; throughput relative to one thread)\n";
-        snprintf(line, sizeof(line), "%-8s %12s %16s %10s %10s %14s %7s\n", "threads", "plug-in ns",
-                 "per thread vs 1", "speed-up", "floor ns", "floor speed-up", "ratio");
+        (void)snprintf(line, sizeof(line), "%-8s %12s %16s %10s %10s %14s %7s\n", "threads",
+                       "plug-in ns", "per thread vs 1", "speed-up", "floor ns", "floor speed-up",
+                       "ratio");
         out << line;
         std::string verdict;
         for (int64_t n : threads) {
@@ -186,11 +190,12 @@ void RatioReporter::printScaling(const std::string &over, std::ostream &out) con
             double perThread = ratioOf(plugin1, pluginNs);
             double speedup = perThread > 0 ? perThread * count : -1;
             double floorPerThread = ratioOf(floor1, floorNs);
-            snprintf(line, sizeof(line), "%-8lld %12s %16s %10s %10s %14s %7s\n",
-                     static_cast<long long>(n), cell(pluginNs, 1).c_str(),
-                     cell(perThread, 3).c_str(), cell(speedup, 2).c_str(), cell(floorNs, 1).c_str(),
-                     cell(floorPerThread > 0 ? floorPerThread * count : -1, 2).c_str(),
-                     cell(median(Key{entry.name, n}, kRatio), 3).c_str());
+            (void)snprintf(line, sizeof(line), "%-8lld %12s %16s %10s %10s %14s %7s\n",
+                           static_cast<long long>(n), cell(pluginNs, 1).c_str(),
+                           cell(perThread, 3).c_str(), cell(speedup, 2).c_str(),
+                           cell(floorNs, 1).c_str(),
+                           cell(floorPerThread > 0 ? floorPerThread * count : -1, 2).c_str(),
+                           cell(median(Key{entry.name, n}, kRatio), 3).c_str());
             out << line;
             if (n == 4 && speedup > 0) {
                 verdict = "4 threads: " + format(speedup, 2) +
@@ -222,12 +227,49 @@ void RatioReporter::printSummary(std::ostream &out, const std::string &over) con
                      "(median ns per handshake and median ratio over " +
                          over + ")",
                      "case", out);
+    printPairedTable(Section::Size,
+                     "Full handshake against the size of the access token (median ns per "
+                     "handshake and median ratio over " +
+                         over + ")",
+                     "secret", out);
     printPairedTable(
         Section::Operation,
         "Operations alone, in bursts of 32 (median ns per call and median ratio over " + over + ")",
         "operation", out);
     printScaling(over, out);
     out.flush();
+}
+
+bool RatioReporter::writePlotData(const std::string &directory) const {
+    std::ofstream size(directory + "/size.dat");
+    size << "# secret bytes, then ns per connection: plug-in, floor, interface\n";
+    for (const Registered &entry : registry()) {
+        if (entry.role.section != Section::Size) {
+            continue;
+        }
+        Key key{entry.name, 1};
+        size << entry.role.secretLen << ' ' << median(key, kPluginNs) << ' '
+             << median(key, kFloorNs) << ' ' << median(key, kInterfaceNs) << '\n';
+    }
+    std::ofstream threads(directory + "/threads.dat");
+    threads << "# one block per case: threads, then connections per second on each thread: "
+               "plug-in, floor\n";
+    const char *separator = "";  // gnuplot's blocks are apart by two blank lines
+    for (const Registered &entry : registry()) {
+        if (entry.role.section != Section::Scaling) {
+            continue;
+        }
+        // gnuplot takes the first line of a block as its title.
+        threads << separator << '"' << entry.role.row << "\"\n";
+        separator = "\n\n";
+        for (const auto &[key, samples] : samples_) {
+            if (key.first == entry.name && samples.error.empty()) {
+                threads << key.second << ' ' << ratioOf(1e9, median(key, kPluginNs)) << ' '
+                        << ratioOf(1e9, median(key, kFloorNs)) << '\n';
+            }
+        }
+    }
+    return static_cast<bool>(size) && static_cast<bool>(threads);
 }
 
 // Lines of "name<TAB>threads<TAB>measure<TAB>value"; a failed benchmark has the measure "error"
@@ -243,7 +285,7 @@ void RatioReporter::writeMedians(std::ostream &out) const {
             continue;
         }
         for (const auto &[measure, series] : samples.measures) {
-            snprintf(value, sizeof(value), "%.6g", median(key, measure));
+            (void)snprintf(value, sizeof(value), "%.6g", median(key, measure));
             out << key.first << '\t' << key.second << '\t' << measure << '\t' << value << '\n';
         }
     }

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdint.h>
+
 #include <istream>
 #include <map>
 #include <ostream>
@@ -14,13 +16,14 @@
 
 namespace qelvux::bench {
 
-enum class Section { Handshake, Operation, Scaling };
+enum class Section { Handshake, Size, Operation, Scaling };
 
 // Which row of which table a registered benchmark fills. Every benchmark measures its sides
 // itself and reports them as counters (paired_runner.h).
 struct BenchmarkRole {
     Section section;
     std::string row;
+    int32_t secretLen;  // what the pictures plot a connection against; -1 for an operation
 };
 
 void describeRole(const std::string &name, const BenchmarkRole &role);
@@ -50,6 +53,10 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     bool readMedians(std::istream &in);
     // The summary tables; over says what the medians are taken over.
     void printSummary(std::ostream &out, const std::string &over) const;
+    // The pictures' data, for gnuplot: size.dat (secret bytes, then plug-in, floor and interface
+    // ns per connection) and threads.dat (one block per case: threads, then the plug-in's and the
+    // floor's connections per second on each thread). False when a file cannot be written.
+    bool writePlotData(const std::string &directory) const;
 
   private:
     // Values of one measure over the repetitions.

@@ -1,10 +1,16 @@
 # QelvuxHardening.cmake - the protections of everything we ship (the plug-in and authhost) and
 # the switches of a release build: reproducible paths and split-off debug symbols.
 
-# The processor's control-flow protection, where the target has one.
+# The processor's control-flow protection, where the target has one, and the flag that turns it
+# off (for the hardening check's own test).
 set(QELVUX_CONTROL_FLOW_FLAGS "")
+set(QELVUX_CONTROL_FLOW_OFF "")
 if(NOT WIN32 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
   set(QELVUX_CONTROL_FLOW_FLAGS -fcf-protection=full)  # CET: IBT and SHSTK
+  set(QELVUX_CONTROL_FLOW_OFF -fcf-protection=none)
+elseif(NOT WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(QELVUX_CONTROL_FLOW_FLAGS -mbranch-protection=standard)  # BTI and PAC
+  set(QELVUX_CONTROL_FLOW_OFF -mbranch-protection=none)
 endif()
 
 # qelvux_harden(TARGET): stack protector, stack-clash probes, fortified calls, control-flow
@@ -28,8 +34,16 @@ endfunction()
 # linked into it has one. glibc's crti.o and crtn.o have none (they hold the legacy _init and
 # _fini, which the loader would reach by an indirect call without an ENDBR64), so the library is
 # linked without them: gcc's own crtbeginS.o and crtendS.o are marked and use .init_array.
+#
+# On arm64 the marking is BTI's, and Debian 12's crtbeginS.o and crtendS.o lack it and its
+# landing pads as well; forcing the mark (-z force-bti) makes the loader's calls into them fault.
+# The plug-in has no constructors or destructors for them to run, so it is linked with none.
 function(qelvux_cet_start_files target)
   if(NOT QELVUX_CONTROL_FLOW_FLAGS OR QELVUX_INSTRUMENTED)
+    return()
+  endif()
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    target_link_options(${target} PRIVATE -nostartfiles)
     return()
   endif()
   foreach(file IN ITEMS crtbeginS.o crtendS.o)

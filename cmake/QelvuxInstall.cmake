@@ -25,6 +25,15 @@ if(NOT WIN32)
     VERBATIM)
   add_custom_target(qelvux_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES ${changelog}.gz DESTINATION ${QELVUX_INSTALL_DOCDIR} COMPONENT docs)
+  set(QELVUX_LINTIAN_TARGET_OVERRIDES "")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    # An unused override is a warning of its own, so this one is for the target that needs it.
+    set(QELVUX_LINTIAN_TARGET_OVERRIDES
+        "# Not in any text: g++ writes \"3 closing zero bytes\" with overlapping 8-byte stores,
+# which strings read as one word with a doubled s.
+spelling-error-in-binary clossing closing [usr/${QELVUX_INSTALL_PLUGINDIR}/authhost]
+")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/lintian-overrides.in
                  ${PROJECT_BINARY_DIR}/lintian-overrides @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/lintian-overrides

@@ -1,6 +1,8 @@
 // plugin_loader.cpp - the host side of the handshake with the plug-in.
 #include "plugin_loader.h"
 
+#include <stddef.h>
+
 #include "dynamic_library.h"
 
 namespace qelvux::host {
@@ -26,13 +28,49 @@ bool loadPlugin(const std::string &path, HostLogFunction log, Plugin *plugin, st
     int32_t result =
         loaded.init(CLIENT_AUTH_INTERFACE_VERSION, &loaded.ops, log, &text.text, &text.length);
     if (result != PLUGIN_OK) {
-        *error = path + ": " CLIENT_AUTH_ENTRY_POINT_NAME " refused interface version 2 with " +
-                 std::to_string(result);
+        *error = path + ": " CLIENT_AUTH_ENTRY_POINT_NAME " refused interface version " +
+                 std::to_string(CLIENT_AUTH_INTERFACE_VERSION) + " with " + std::to_string(result);
         closeLibrary(loaded.library);
         return false;
     }
     *plugin = loaded;
     return true;
+}
+
+const char *emptyOperationSlot(const ClientAuthFunctionTable &ops) {
+    struct Slot {
+        const char *name;
+        bool filled;
+    };
+    const Slot slots[] = {
+        {"QueryDefaultLogin", ops.QueryDefaultLogin != nullptr},
+        {"GenerateInitialCredential", ops.GenerateInitialCredential != nullptr},
+        {"ProcessServerPrincipalName", ops.ProcessServerPrincipalName != nullptr},
+        {"ReleaseToken", ops.ReleaseToken != nullptr},
+        {"ReleaseErrorText", ops.ReleaseErrorText != nullptr},
+        {"FreeInitInfo", ops.FreeInitInfo != nullptr},
+        {"TerminatePlugin", ops.TerminatePlugin != nullptr},
+        {"gss_init_sec_context", ops.gss_init_sec_context != nullptr},
+        {"gss_delete_sec_context", ops.gss_delete_sec_context != nullptr},
+        {"gss_display_status", ops.gss_display_status != nullptr},
+        {"gss_release_buffer", ops.gss_release_buffer != nullptr},
+        {"gss_release_cred", ops.gss_release_cred != nullptr},
+        {"gss_release_name", ops.gss_release_name != nullptr},
+        {"GenerateInitialCredAccessToken", ops.GenerateInitialCredAccessToken != nullptr},
+        {"GenerateInitialCredApiKey", ops.GenerateInitialCredApiKey != nullptr},
+    };
+    // Every function pointer of the table, from the first slot on, has its row.
+    static_assert(
+        sizeof slots / sizeof slots[0] == (sizeof(ClientAuthFunctionTable) -
+                                           offsetof(ClientAuthFunctionTable, QueryDefaultLogin)) /
+                                              sizeof(void *),
+        "one row per operation slot");
+    for (const Slot &slot : slots) {
+        if (!slot.filled) {
+            return slot.name;
+        }
+    }
+    return nullptr;
 }
 
 void *pluginSymbol(const Plugin &plugin, const char *name) {

@@ -1,5 +1,5 @@
 // plugin_loader.h - loads the plug-in the way the database client does (by path, entry point
-// looked up by name, version 2 handshake) and gives typed access to its fifteen operations.
+// looked up by name, interface version handshake) and gives typed access to its fifteen operations.
 #ifndef QELVUX_HOST_PLUGIN_LOADER_H
 #define QELVUX_HOST_PLUGIN_LOADER_H
 
@@ -26,9 +26,14 @@ struct ErrorText {
 // The library built beside the running executable.
 std::string defaultPluginPath();
 
-// Opens the library at path, finds kvrsecClientAuthPluginInit and calls it with interface
-// version 2 and log. False with a message when any step fails; nothing stays loaded then.
+// Opens the library at path, finds kvrsecClientAuthPluginInit and calls it with
+// CLIENT_AUTH_INTERFACE_VERSION and log. False with a message when any step fails; nothing stays
+// loaded then.
 bool loadPlugin(const std::string &path, HostLogFunction log, Plugin *plugin, std::string *error);
+
+// The name of the first operation slot the table leaves empty, or null when all are filled: a
+// host cannot call through an empty slot.
+const char *emptyOperationSlot(const ClientAuthFunctionTable &ops);
 
 // Looks up any export of the loaded module by name.
 void *pluginSymbol(const Plugin &plugin, const char *name);

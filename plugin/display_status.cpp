@@ -27,20 +27,8 @@ OM_uint32 deliver(const Text &text, OM_uint32 *minor_status, gss_buffer_t status
     return GSS_S_COMPLETE;
 }
 
-}  // namespace
-}  // namespace qelvux
-
-using namespace qelvux;
-
-extern "C" {
-
-OM_uint32 kvrvux_gss_display_status(OM_uint32 *minor_status, OM_uint32 status_value,
-                                    int32_t status_type, gss_OID mech_type,
-                                    OM_uint32 *message_context, gss_buffer_t status_string) {
-    // The whole description always comes in one call.
-    if (message_context != nullptr) {
-        *message_context = 0;
-    }
+OM_uint32 describe(OM_uint32 *minor_status, OM_uint32 status_value, int32_t status_type,
+                   const gss_OID_desc *mech_type, gss_buffer_t status_string) {
     if (mech_type != GSS_C_NO_OID) {
         return GSS_S_BAD_MECH;
     }
@@ -58,6 +46,24 @@ OM_uint32 kvrvux_gss_display_status(OM_uint32 *minor_status, OM_uint32 status_va
         return GSS_S_BAD_STATUS;
     }
     return deliver(kMinorStatusTexts[status_value], minor_status, status_string);
+}
+
+}  // namespace
+}  // namespace qelvux
+
+extern "C" {
+
+OM_uint32 kvrvux_gss_display_status(OM_uint32 *minor_status, OM_uint32 status_value,
+                                    int32_t status_type, gss_OID mech_type,
+                                    OM_uint32 *message_context, gss_buffer_t status_string) {
+    OM_uint32 major =
+        qelvux::describe(minor_status, status_value, status_type, mech_type, status_string);
+    // Stored last: a host may pass one variable for both, and the whole description always
+    // comes in one call.
+    if (message_context != nullptr) {
+        *message_context = 0;
+    }
+    return major;
 }
 
 }  // extern "C"

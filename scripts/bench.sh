@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its benchmarks (preset "bench") and prints the plug-in/floor ratios and
-# the thread scaling. Extra arguments go to the benchmark binary (e.g. --benchmark_filter=...).
+# Builds the plug-in and its benchmarks (preset "bench"), prints the plug-in/floor ratios and the
+# thread scaling, and draws docs/performance-size.svg and docs/performance-threads.svg from the
+# figures. Extra arguments go to the benchmark binary (e.g. --benchmark_filter=...).
 # QELVUX_BENCH_CPUS=2-9 pins the runs to those CPUs; by default they take the least busy ones.
 # QELVUX_BENCH_RUNS=5 sets how many processes run one after the other: where the loader places
 # the libraries moves the small ratios by several percent, so the tables give the median over
@@ -8,22 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# What the build needs, fetched when we may. Google Benchmark is the one thing the test build
-# does not need.
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v make >/dev/null || need+=(make)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "bench.sh: needs ${need[*]}: sudo apt-get install ${need[*]}" >&2
-    exit 1
-  fi
-  echo "bench.sh: installing ${need[*]}" >&2
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+. scripts/lib/common.sh
+# Google Benchmark and gnuplot are the two things the test build does not need.
+need_packages cmake g++ make libbenchmark-dev gnuplot-nox
 
 mkdir -p build-bench
 log=build-bench/bench-build.log
@@ -102,7 +90,9 @@ for run in $(seq "$runs"); do
     END { print "run " run ": highest ratios " ratios "; 4 threads " scaling " times one thread" }
   ' "build-bench/run-$run.txt"
 done
-./build-bench/bin/qelvux_bench --merge build-bench/run-*.tsv
+./build-bench/bin/qelvux_bench --merge --plot_data=build-bench build-bench/run-*.tsv
+gnuplot -e "data='build-bench'; out='docs'" bench/performance.gp
 echo
 echo "after: $(report_load)"
 echo "Each run's tables: build-bench/run-N.txt; all repetitions: build-bench/run-N.json"
+echo "Pictures: docs/performance-size.svg, docs/performance-threads.svg"

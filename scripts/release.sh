@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release packages into dist/: a .deb and a .tar.gz for Linux x86-64, a .zip for
-# Windows x64, an archive of debug symbols beside each build, and SHA256SUMS over them all.
+# Builds the release packages into dist/: a .deb and a .tar.gz each for Linux x86-64 and arm64,
+# a .zip for Windows x64, an archive of debug symbols beside each build, and SHA256SUMS over them all.
 # The same commit gives the same bytes in any folder at any time (see docs/release.md).
 #
 # Usage: scripts/release.sh
@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
 
-need_packages dpkg-dev fakeroot file zip g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+need_packages dpkg-dev fakeroot file zip help2man g++-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 g++-aarch64-linux-gnu qemu-user
 
 # Nothing of this machine, this folder or this moment may reach a package: times come from the
 # commit, owners are root, modes do not follow the caller's umask, zip entries are in UTC.
@@ -24,7 +25,7 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
 
 version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-rm -rf dist build-release build-release-windows
+rm -rf dist build-release build-release-windows build-release-arm64
 mkdir -p dist
 
 # build_release PRESET DEBUG_ARCHIVE: configure and build from scratch, package with cpack, and
@@ -60,9 +61,12 @@ build_release release "qelvuxauth-$version-linux-x86_64-debug.tar.gz" &
 linux=$!
 build_release release-windows "qelvuxauth-$version-windows-x64-debug.zip" &
 windows=$!
+build_release release-arm64 "qelvuxauth-$version-linux-aarch64-debug.tar.gz" &
+arm64=$!
 status=0
 wait $linux || status=1
 wait $windows || status=1
+wait $arm64 || status=1
 [ $status -eq 0 ] || exit 1
 
 rm -rf dist/_CPack_Packages

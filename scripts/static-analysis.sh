@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
-need_packages cmake clang-14 clang-tidy cppcheck libgtest-dev libfuzzer-14-dev libclang-rt-14-dev
+need_packages cmake clang-14 clang-tidy cppcheck libgtest-dev nlohmann-json3-dev libbenchmark-dev \
+  libfuzzer-14-dev libclang-rt-14-dev
 
 dir=build-static
 log=$dir/workflow.log

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the Linux build, the Windows DLL under Wine,
-# then the sanitizer, valgrind, fuzzing, coverage and static-analysis steps and the release
-# check. Every step runs even when an earlier one fails; their figures come last.
+# Builds everything and runs the whole test suite: the Linux build and its instruction counts,
+# the Windows DLL under Wine, the arm64 and s390x builds under qemu, then the sanitizer,
+# valgrind, fuzzing, coverage and static-analysis steps and the release check. Every step runs
+# even when an earlier one fails; their figures come last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
+need_packages nlohmann-json3-dev  # the authhost tests read --json with it
 
 summaries=()
 failed=0
@@ -24,7 +26,11 @@ suite() {
 }
 
 suite Linux cmake --workflow --preset default
+suite Shuffle ./scripts/test-shuffle.sh
+suite Instructions ./scripts/test-instructions.sh
 suite Windows ./scripts/test-windows.sh
+suite arm64 ./scripts/test-cross.sh aarch64
+suite s390x ./scripts/test-cross.sh s390x
 suite Sanitizers ./scripts/test-sanitizers.sh
 suite Valgrind ./scripts/test-valgrind.sh
 suite Fuzzing ./scripts/test-fuzz.sh

@@ -23,7 +23,9 @@ mkdir -p "$logs"
 
 # Every program CTest runs must be covered here or named as skipped.
 known=" $bin/plugin_tests $bin/authhost_tests $bin/c_host_test "
-skipped=" $PWD/tests/hardening/check_elf_hardening.sh "  # readelf over the file, nothing of ours runs
+# readelf over the file, nothing of ours runs
+skipped=" $PWD/tests/hardening/check_elf_hardening.sh $PWD/tests/hardening/check_imports.sh "
+skipped+=" $bin/qelvux_bench "  # Google Benchmark's threads and caches; the tests cover the plug-in
 while read -r program; do
   case "$known$skipped" in
     *" $program "*) ;;

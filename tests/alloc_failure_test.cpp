@@ -328,17 +328,7 @@ const AllocCase kCases[] = {
     {"DisplayStatusMinor", 1, displayStatus(MINOR_NO_MEMORY, GSS_C_MECH_CODE)},
 };
 
-class AllocationFailure : public ::testing::TestWithParam<AllocCase> {
-  protected:
-    // Loading allocates; it must not happen inside an armed window.
-    void SetUp() override {
-        plugin();
-    }
-    void TearDown() override {
-        alloc_hooks::disarm();
-        alloc_hooks::reset();
-    }
-};
+class AllocationFailure : public ::testing::TestWithParam<AllocCase> {};
 
 TEST_P(AllocationFailure, EveryPointFailsCleanlyAloneAndWithAllAfterIt) {
     const AllocCase &c = GetParam();

@@ -2,15 +2,15 @@
 // tests/data/auth_token_vectors.txt and the largest credentials, against an independent model.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gss_handles.h"
+#include "hex.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
 #include "token_model.h"
+#include "token_vectors.h"
 
 using namespace testing_support;
 
@@ -18,102 +18,14 @@ namespace {
 
 // ---- the vector file ----
 
-// A value as the host passes it: a pointer (possibly null) and a length.
-struct HostValue {
-    bool null = false;
-    int32_t length = 0;
-    std::string bytes;
-};
-
-struct Vector {
-    int line = 0;
-    std::string comment;
-    std::string kind;
-    HostValue userid;
-    HostValue secret;
-    std::string tokenHex;
-};
-
-void PrintTo(const Vector &vector, std::ostream *os) {
-    *os << "line " << vector.line << " (" << vector.comment << ")";
-}
-
-bool parseValue(const std::string &field, HostValue *value) {
-    if (field == "-") {
-        return true;
-    }
-    if (field == "null") {
-        value->null = true;
-        return true;
-    }
-    if (field.rfind("null:", 0) == 0) {
-        value->null = true;
-        value->length = std::stoi(field.substr(5));
-        return value->length > 0;
-    }
-    if (field.size() % 2 != 0 || field.find_first_not_of("0123456789abcdef") != std::string::npos) {
-        return false;
-    }
-    value->bytes = fromHex(field);
-    value->length = static_cast<int32_t>(value->bytes.size());
-    return true;
-}
-
-struct VectorFile {
-    std::vector<Vector> vectors;
-    std::vector<std::string> errors;
-};
-
-const VectorFile &vectorFile() {
-    static const VectorFile file = [] {
-        VectorFile loaded;
-        const std::string path = QELVUX_SOURCE_DIR "/tests/data/auth_token_vectors.txt";
-        std::ifstream in(path);
-        if (!in) {
-            loaded.errors.push_back("cannot open " + path);
-            return loaded;
-        }
-        std::string text;
-        std::string comment;
-        for (int number = 1; std::getline(in, text); ++number) {
-            if (text.empty()) {
-                continue;
-            }
-            if (text[0] == '#') {
-                comment = text.substr(text.find_first_not_of("# ") == std::string::npos
-                                          ? text.size()
-                                          : text.find_first_not_of("# "));
-                continue;
-            }
-            std::istringstream fields(text);
-            Vector vector;
-            std::string userid;
-            std::string secret;
-            std::string rest;
-            vector.line = number;
-            vector.comment = comment;
-            fields >> vector.kind >> userid >> secret >> vector.tokenHex;
-            bool known = vector.kind == "user-password" || vector.kind == "api-key" ||
-                         vector.kind == "access-token";
-            if (!known || !parseValue(userid, &vector.userid) ||
-                !parseValue(secret, &vector.secret) || vector.tokenHex.empty() ||
-                (vector.kind != "user-password" && userid != "-") || (fields >> rest)) {
-                loaded.errors.push_back("line " + std::to_string(number) + ": " + text);
-                continue;
-            }
-            loaded.vectors.push_back(vector);
-        }
-        return loaded;
-    }();
-    return file;
-}
+using Vector = TokenVector;
 
 std::vector<Vector> vectors() {
-    return vectorFile().vectors;
+    return tokenVectorFile().vectors;
 }
 
 TEST(AuthTokenVectorFile, LoadsWithEveryKindAndNoBadLine) {
-    const VectorFile &file = vectorFile();
+    const TokenVectorFile &file = tokenVectorFile();
     for (const std::string &error : file.errors) {
         ADD_FAILURE() << error;
     }
@@ -128,7 +40,7 @@ TEST(AuthTokenVectorFile, LoadsWithEveryKindAndNoBadLine) {
 
 // The file is written by hand; it must agree with the model the other tests use.
 TEST(AuthTokenVectorFile, AgreesWithTheModel) {
-    for (const Vector &vector : vectorFile().vectors) {
+    for (const Vector &vector : tokenVectorFile().vectors) {
         std::string userid = vector.userid.null ? std::string() : vector.userid.bytes;
         std::string secret = vector.secret.null ? std::string() : vector.secret.bytes;
         std::string expected =
@@ -181,7 +93,6 @@ class AuthTokenVectors : public ::testing::TestWithParam<std::tuple<Vector, bool
 
 TEST_P(AuthTokenVectors, TokenIsTheExpectedBytes) {
     const auto &[vector, mutual] = GetParam();
-    takeLogLines();
     OwnedCredential credential = makeCredential(vector);
     ASSERT_NE(credential.get(), GSS_C_NO_CREDENTIAL);
     OwnedName name = ownName();
@@ -195,7 +106,6 @@ TEST_P(AuthTokenVectors, TokenIsTheExpectedBytes) {
     ASSERT_EQ(initSecContext(args, &first), mutual ? GSS_S_CONTINUE_NEEDED : GSS_S_COMPLETE);
     OwnedBuffer token(first.token);
     EXPECT_EQ(toHex(bufferBytes(token.get())), vector.tokenHex);
-    EXPECT_EQ(token.get().length * 2, vector.tokenHex.size());
     if (mutual) {
         InitOutputs second;
         EXPECT_EQ(initSecContext(args, &second), GSS_S_COMPLETE);
@@ -229,7 +139,6 @@ std::string tokenOf(const OwnedCredential &credential) {
     InitOutputs outputs;
     EXPECT_EQ(initSecContext(args, &outputs), GSS_S_COMPLETE);
     OwnedBuffer token(outputs.token);
-    EXPECT_EQ(token.get().length, bufferBytes(token.get()).size());
     return bufferBytes(token.get());
 }
 
@@ -237,8 +146,7 @@ TEST(AuthTokenSizes, LargestApiKeyAndAccessToken) {
     for (int32_t kind : {CRED_KIND_API_KEY, CRED_KIND_ACCESS_TOKEN}) {
         SCOPED_TRACE(kind);
         std::string key = pattern(8192, 7);
-        OwnedCredential credential =
-            kind == CRED_KIND_API_KEY ? apiKeyCredential(key) : accessTokenCredential(key);
+        OwnedCredential credential = credentialOfKind(kind, "", key);
         std::string token = tokenOf(credential);
         ASSERT_EQ(token.size(), 19u + 1u + 8192u);
         EXPECT_EQ(toHex(token.substr(0, 16)),

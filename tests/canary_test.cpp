@@ -302,13 +302,7 @@ const Scenario kScenarios[] = {
      }},
 };
 
-class CanaryPaths : public ::testing::TestWithParam<Scenario> {
-  protected:
-    void SetUp() override {
-        plugin();
-        takeLogLines();
-    }
-};
+class CanaryPaths : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(CanaryPaths, NothingTheHostReceivesCarriesAPiece) {
     static const CanaryIndex kIndexes[] = {CanaryIndex(kUser), CanaryIndex(kPassword),

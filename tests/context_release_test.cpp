@@ -7,6 +7,7 @@
 #include "alloc_hooks.h"
 #include "credentials.h"
 #include "gss_handles.h"
+#include "hex.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
 #include "token_model.h"
@@ -230,8 +231,8 @@ TEST(Wipe, SecretAndTokenHoldOnlyZerosWhenFreed) {
                          << (accessToken ? "access token " : "password ") << length);
             alloc_hooks::arm(alloc_hooks::Plan{});
             std::string secret = secretBytes(length);
-            OwnedCredential credential = accessToken ? accessTokenCredential(secret)
-                                                     : userPasswordCredential("user", secret);
+            OwnedCredential credential = credentialOfKind(
+                accessToken ? CRED_KIND_ACCESS_TOKEN : CRED_KIND_USERID_PASSWORD, "user", secret);
             ASSERT_NE(credential.get(), GSS_C_NO_CREDENTIAL);
             OwnedContext context;
             InitArgs args;
@@ -244,10 +245,11 @@ TEST(Wipe, SecretAndTokenHoldOnlyZerosWhenFreed) {
             WipeWatch watch;
             watch.secret = credential.get()->secret;
             watch.token = token.value;
-            alloc_hooks::setFreeObserver(observeWipe, &watch);
-            releaseHandle(&token);
-            releaseHandle(credential.out());
-            alloc_hooks::setFreeObserver(nullptr, nullptr);
+            {
+                alloc_hooks::ObserverScope watching(observeWipe, &watch);
+                releaseHandle(&token);
+                releaseHandle(credential.out());
+            }
             alloc_hooks::disarm();
 
             EXPECT_EQ(watch.secretFrees, 1);

@@ -1,9 +1,11 @@
 // credentials_test.cpp - the three credential generators and gss_release_cred, through the table.
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 
+#include "alloc_hooks.h"
 #include "case_name.h"
 #include "credentials.h"
 #include "plugin_fixture.h"
@@ -18,7 +20,7 @@ gss_cred_id_t const kUntouchedHandle = reinterpret_cast<gss_cred_id_t>(uintptr_t
 void *const kStaleInitInfo = reinterpret_cast<void *>(uintptr_t{0xBEEF});
 const char *const kStaleText = "stale";
 // Ignored arguments get pointers that fault when read.
-const char *const kPoison = reinterpret_cast<const char *>(uintptr_t{0x8});
+const char *const kPoison = testing_support::unreadable<const char *>();
 
 enum class Operation { UseridPassword, AccessToken, ApiKey };
 
@@ -91,9 +93,21 @@ void PrintTo(const FailureCase &row, std::ostream *out) {
 
 class CredentialFailure : public ::testing::TestWithParam<FailureCase> {};
 
+// A refusal leaves nothing allocated; one decided before the record is built (every refusal
+// but a negative user ID or password length) allocates nothing at all.
+bool allocatesNothing(const Call &c, int32_t code) {
+    return c.operation != Operation::UseridPassword || code != PLUGIN_ERR_NO_MEMORY;
+}
+
 TEST_P(CredentialFailure, ReportsCodeAndTextAndLeavesTheHostsVariables) {
     const FailureCase &c = GetParam();
+    alloc_hooks::arm(alloc_hooks::Plan{});
     Result r = call(c.call);
+    alloc_hooks::disarm();
+    EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0);
+    if (allocatesNothing(c.call, c.code)) {
+        EXPECT_EQ(alloc_hooks::allocationCount(), 0);
+    }
     EXPECT_EQ(r.code, c.code);
     if (c.text == nullptr) {
         EXPECT_EQ(r.text, nullptr);
@@ -183,6 +197,46 @@ INSTANTIATE_TEST_SUITE_P(
                     PLUGIN_ERR_NO_MEMORY,
                     "GenerateInitialCredApiKey: malloc failed"}),
     testing_support::CaseName());
+
+// Every negative length of every length argument with a real pointer, the small ones as well as
+// the extremes: refused as an allocation failure, and nothing stays allocated.
+TEST(CredentialNegativeLengths, EveryLengthArgumentIsRefusedAndAllocatesNothing) {
+    const int32_t kLengths[] = {
+        -1, -2, -3, -8, -64, -1064, -1065, -8192, -8193, INT32_MIN + 1, INT32_MIN};
+    const HostBytes bytes(16, 'n');
+    struct Argument {
+        const char *name;
+        Operation operation;
+        bool secret;  // the length of the password or token, else of the user ID
+        const char *text;
+    };
+    const Argument kArguments[] = {
+        {"user ID", UP, false, "GenerateInitialCredential: malloc failed"},
+        {"password", UP, true, "GenerateInitialCredential: malloc failed"},
+        {"access token", AT, true, "GenerateInitialCredAccessToken: malloc failed"},
+        {"API key", AK, true, "GenerateInitialCredApiKey: malloc failed"},
+    };
+    for (const Argument &argument : kArguments) {
+        for (int32_t length : kLengths) {
+            SCOPED_TRACE(testing::Message() << argument.name << " length " << length);
+            Call c{argument.operation, bytes.data(), bytes.length(), bytes.data(), bytes.length()};
+            (argument.secret ? c.secretLen : c.useridLen) = length;
+            alloc_hooks::arm(alloc_hooks::Plan{});
+            Result r = call(c);
+            alloc_hooks::disarm();
+            EXPECT_EQ(r.code, PLUGIN_ERR_NO_MEMORY);
+            ASSERT_NE(r.text, nullptr);
+            EXPECT_EQ(std::string(r.text), argument.text);
+            EXPECT_EQ(r.length, static_cast<int32_t>(strlen(argument.text)));
+            EXPECT_EQ(r.handle, kUntouchedHandle);
+            EXPECT_EQ(r.initInfo, nullptr);
+            EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0);
+            if (allocatesNothing(c, PLUGIN_ERR_NO_MEMORY)) {
+                EXPECT_EQ(alloc_hooks::allocationCount(), 0);
+            }
+        }
+    }
+}
 
 struct RecordCase {
     const char *name;

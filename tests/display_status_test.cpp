@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "alloc_hooks.h"
 #include "case_name.h"
 #include "gss_handles.h"
 #include "plugin_fixture.h"
@@ -103,23 +104,55 @@ TEST_P(DisplayStatus, ResultTextAndOutParameters) {
     OM_uint32 messageContext = kMessageContextSeed;
     gss_buffer_desc text = {kStringSentinelLength, &stringSentinelByte};
 
+    alloc_hooks::arm(alloc_hooks::Plan{});
     EXPECT_EQ(ops().gss_display_status(&minor, row.value, row.type,
                                        row.namedMechanism ? &someMechanism : GSS_C_NO_OID,
                                        &messageContext, &text),
               row.major);
+    alloc_hooks::disarm();
     EXPECT_EQ(messageContext, 0u);
     EXPECT_EQ(minor, row.minor);
     if (row.text == nullptr) {
         EXPECT_EQ(text.length, kStringSentinelLength);
         EXPECT_EQ(text.value, &stringSentinelByte);
+        EXPECT_EQ(alloc_hooks::allocationCount(), 0);
         return;
     }
     OwnedBuffer owned(text);
     ASSERT_NE(owned.get().value, nullptr);
     ASSERT_EQ(owned.get().length, row.length);
     ASSERT_EQ(strlen(row.text) + 1, row.length);
+    // The block is as long as the host is told, not a byte shorter.
+    EXPECT_EQ(alloc_hooks::trackedSize(owned.get().value), row.length);
     // The block holds the text and its terminating zero, and the length counts both.
     EXPECT_EQ(bufferBytes(owned.get()), std::string(row.text, row.length));
+}
+
+// A host may pass one variable for the minor status and the message context: the context's 0 is
+// stored last, after any minor status, on every path.
+TEST_P(DisplayStatus, OneVariableForMinorStatusAndContextEndsZero) {
+    const StatusCase &row = GetParam();
+    OM_uint32 shared = kMessageContextSeed;
+    OwnedBuffer text;
+    EXPECT_EQ(ops().gss_display_status(&shared, row.value, row.type,
+                                       row.namedMechanism ? &someMechanism : GSS_C_NO_OID, &shared,
+                                       text.out()),
+              row.major);
+    EXPECT_EQ(shared, 0u);
+}
+
+// The same when the text's block cannot be allocated and minor status 5 is stored.
+TEST(DisplayStatusBuffers, OneVariableEndsZeroWhenTheTextCannotBeAllocated) {
+    OM_uint32 shared = kMessageContextSeed;
+    gss_buffer_desc text = {kStringSentinelLength, &stringSentinelByte};
+    alloc_hooks::arm(alloc_hooks::Plan{1, false});
+    EXPECT_EQ(ops().gss_display_status(&shared, 5, GSS_C_MECH_CODE, GSS_C_NO_OID, &shared, &text),
+              GSS_S_FAILURE);
+    alloc_hooks::disarm();
+    ASSERT_EQ(alloc_hooks::failedCount(), 1);
+    EXPECT_EQ(shared, 0u);
+    EXPECT_EQ(text.length, 0u);
+    EXPECT_EQ(text.value, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DisplayStatus, ::testing::ValuesIn(kCases), CaseName());

@@ -106,9 +106,9 @@ TEST(Table, HoldsFifteenDistinctOperations) {
         reinterpret_cast<const void *>(t.GenerateInitialCredApiKey),
     };
     std::set<const void *> distinct;
-    for (const void *slot : slots) {
-        EXPECT_NE(slot, nullptr);
-        distinct.insert(slot);
+    for (size_t i = 0; i < sizeof slots / sizeof slots[0]; ++i) {
+        EXPECT_NE(slots[i], nullptr) << "operation " << i + 1;
+        distinct.insert(slots[i]);
     }
     EXPECT_EQ(distinct.size(), 15u);
 }
@@ -193,7 +193,8 @@ TEST(TrivialOperations, QueryDefaultLoginRefusesAndTouchesNothing) {
     const char *text = kStaleText;
     int32_t length = kStaleLength;
     for (int call = 0; call < 3; ++call) {
-        EXPECT_EQ(ops().QueryDefaultLogin(userid, &useridLen, &text, &length), PLUGIN_ERR_USERID);
+        EXPECT_EQ(ops().QueryDefaultLogin(userid, &useridLen, &text, &length), PLUGIN_ERR_USERID)
+            << "call " << call + 1;
     }
     EXPECT_STREQ(userid, "abcdefg");
     EXPECT_EQ(useridLen, 7);

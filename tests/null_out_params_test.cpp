@@ -15,15 +15,10 @@ namespace {
 class NullOutParameters : public ::testing::Test {
   protected:
     void SetUp() override {
-        plugin();  // loading allocates; that is not the calls' doing
-        takeLogLines();
         alloc_hooks::arm(alloc_hooks::Plan{});
     }
     void TearDown() override {
-        int live = alloc_hooks::liveTrackedBlocks();
-        alloc_hooks::disarm();
-        alloc_hooks::reset();
-        EXPECT_EQ(live, 0) << "blocks left allocated";
+        EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0) << "blocks left allocated";
     }
 };
 
@@ -123,14 +118,16 @@ TEST_F(NullOutParameters, ContextFailuresWithoutMinorStatusStillFailAndLog) {
 TEST_F(NullOutParameters, FirstCallWithoutOutputTokenRefusesAndKeepsNoContext) {
     OwnedCredential credential = userPasswordCredential("alice", "pa55word");
     for (OM_uint32 flags : {0u, static_cast<OM_uint32>(GSS_C_MUTUAL_FLAG)}) {
+        // Named in each message: a SCOPED_TRACE would allocate while the fixture counts.
         gss_ctx_id_t context = nullptr;
         OM_uint32 minor = kMinorSentinel;
         EXPECT_EQ(
             ops().gss_init_sec_context(&minor, credential.get(), &context, nullptr, nullptr, flags,
                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-            GSS_S_CALL_INACCESSIBLE_WRITE);
-        EXPECT_EQ(context, nullptr);
-        EXPECT_EQ(minor, kMinorSentinel);
+            GSS_S_CALL_INACCESSIBLE_WRITE)
+            << "flags " << flags;
+        EXPECT_EQ(context, nullptr) << "flags " << flags;
+        EXPECT_EQ(minor, kMinorSentinel) << "flags " << flags;
     }
     // The second call of a mutual exchange makes no token, so it needs no buffer.
     OwnedContext context;

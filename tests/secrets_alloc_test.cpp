@@ -18,7 +18,6 @@
 using testing_support::CanaryIndex;
 using testing_support::HostBytes;
 using testing_support::ops;
-using testing_support::plugin;
 using testing_support::takeLogLines;
 
 namespace {
@@ -47,22 +46,6 @@ void observe(const void *block, size_t size, void *context) {
         }
     }
 }
-
-class Observed : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        plugin();  // loading allocates; never inside an armed window
-        takeLogLines();
-    }
-    void TearDown() override {
-        alloc_hooks::disarm();
-        alloc_hooks::setFreeObserver(nullptr, nullptr);
-        alloc_hooks::reset();
-    }
-    void watch(FreeWatch *w) {
-        alloc_hooks::setFreeObserver(observe, w);
-    }
-};
 
 // ---- the credential kinds, each with a secret of a telling length ----
 
@@ -112,7 +95,7 @@ OM_uint32 firstCall(gss_cred_id_t credential, gss_ctx_id_t *context, gss_buffer_
                                       nullptr, nullptr);
 }
 
-class SecretWipe : public Observed, public ::testing::WithParamInterface<SecretCase> {};
+class SecretWipe : public ::testing::TestWithParam<SecretCase> {};
 
 TEST_P(SecretWipe, TheSecretCopyAndTheTokenAreZeroWhenFreed) {
     const SecretCase &c = GetParam();
@@ -121,7 +104,7 @@ TEST_P(SecretWipe, TheSecretCopyAndTheTokenAreZeroWhenFreed) {
     CanaryIndex index(secret);
     FreeWatch w;
     w.secret = &index;
-    watch(&w);
+    alloc_hooks::ObserverScope watching(observe, &w);
 
     alloc_hooks::arm(alloc_hooks::Plan{});
     gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
@@ -195,13 +178,13 @@ SecretOperation contextOperation(int32_t kind, OM_uint32 flags) {
         gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
         const char *text = nullptr;
         int32_t length = 0;
-        // Tracked too, so that its release is watched; the plan counts from the second arm().
+        // Tracked too, so that its release is watched; the plan counts from the rearm.
         alloc_hooks::arm(alloc_hooks::Plan{});
         generate(kind, secret, &credential, &text, &length);
         gss_ctx_id_t context = GSS_C_NO_CONTEXT;
         gss_buffer_desc token{0, nullptr};
         OM_uint32 minor = 0;
-        alloc_hooks::arm(plan);
+        alloc_hooks::rearm(plan);
         OM_uint32 major = ops().gss_init_sec_context(
             &minor, credential, &context, GSS_C_NO_NAME, GSS_C_NO_OID, flags, 0,
             GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, &token, nullptr, nullptr);
@@ -236,8 +219,7 @@ const FailureCase kFailureCases[] = {
     {"ContextFromApiKey", 8192, contextOperation(CRED_KIND_API_KEY, 0)},
 };
 
-class SecretUnderAllocationFailure : public Observed,
-                                     public ::testing::WithParamInterface<FailureCase> {};
+class SecretUnderAllocationFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(SecretUnderAllocationFailure, NoFreedBlockAndNoReportHoldsAPieceOfIt) {
     const FailureCase &c = GetParam();
@@ -253,9 +235,11 @@ TEST_P(SecretUnderAllocationFailure, NoFreedBlockAndNoReportHoldsAPieceOfIt) {
             ASSERT_LE(failAt, 8) << "the loop must end";
             FreeWatch w;
             w.secret = &index;
-            watch(&w);
-            FailureRun run = c.run(secretBytes, alloc_hooks::Plan{failAt, allAfter});
-            alloc_hooks::setFreeObserver(nullptr, nullptr);
+            FailureRun run;
+            {
+                alloc_hooks::ObserverScope watching(observe, &w);
+                run = c.run(secretBytes, alloc_hooks::Plan{failAt, allAfter});
+            }
             succeeded = run.succeeded;
             EXPECT_EQ(w.holdingSecret, 0) << "a freed block still held the secret";
             freed += w.freed;

@@ -7,6 +7,7 @@
 
 #include "case_name.h"
 #include "gss_handles.h"
+#include "hex.h"
 #include "init_call.h"
 #include "plugin_fixture.h"
 #include "token_model.h"
@@ -21,10 +22,6 @@ const std::string kPassword = "xyz";
 
 class InitSecContext : public ::testing::Test {
   protected:
-    void SetUp() override {
-        takeLogLines();
-    }
-
     OwnedCredential credential_ = userPasswordCredential(kUserid, kPassword);
     OwnedName name_ = ownName();
 };
@@ -33,7 +30,8 @@ class InitSecContext : public ::testing::Test {
 
 enum class Start { kNoContext, kAwaiting, kAwaitingWithoutToken, kCompleted, kCountZero };
 
-enum class Input { kNone, kFiveBytes, kEmptyNullValue, kEmptyWithValue };
+// kUnreadable: a reply the plug-in must not read, at an address that faults if it does.
+enum class Input { kNone, kFiveBytes, kEmptyNullValue, kEmptyWithValue, kUnreadable };
 
 struct Transition {
     const char *name;
@@ -78,6 +76,10 @@ const Transition kTransitions[] = {
      GSS_S_COMPLETE, kMinorSentinel, -1, false, nullptr},
     {"SecondCallAfterRefusedInput", Start::kAwaitingWithoutToken, 0, Input::kNone, GSS_S_COMPLETE,
      kMinorSentinel, -1, false, nullptr},
+    {"SecondCallWithUnreadableReply", Start::kAwaiting, GSS_C_MUTUAL_FLAG, Input::kUnreadable,
+     GSS_S_COMPLETE, kMinorSentinel, -1, false, nullptr},
+    {"SecondCallAfterRefusedInputWithUnreadableReply", Start::kAwaitingWithoutToken, 0,
+     Input::kUnreadable, GSS_S_COMPLETE, kMinorSentinel, -1, false, nullptr},
     {"CompletedContext", Start::kCompleted, 0, Input::kNone, GSS_S_FAILURE, MINOR_ILLEGAL_CALL, 0,
      false, &kLineCountTooHigh},
     {"CompletedContextMutualWithInput", Start::kCompleted, GSS_C_MUTUAL_FLAG, Input::kFiveBytes,
@@ -86,6 +88,10 @@ const Transition kTransitions[] = {
      &kLineInvalidContext},
     {"CountZeroMutualWithInput", Start::kCountZero, GSS_C_MUTUAL_FLAG, Input::kFiveBytes,
      GSS_S_NO_CONTEXT, kMinorSentinel, 1, false, &kLineInvalidContext},
+    {"CompletedContextUnreadableInput", Start::kCompleted, 0, Input::kUnreadable, GSS_S_FAILURE,
+     MINOR_ILLEGAL_CALL, 0, false, &kLineCountTooHigh},
+    {"CountZeroUnreadableInput", Start::kCountZero, 0, Input::kUnreadable, GSS_S_NO_CONTEXT,
+     kMinorSentinel, 1, false, &kLineInvalidContext},
 };
 
 class Transitions : public InitSecContext, public ::testing::WithParamInterface<Transition> {};
@@ -123,7 +129,9 @@ TEST_P(Transitions, ResultCounterTokenOutputsAndLog) {
     args.context = context.out();
     args.target = name_.get();
     args.reqFlags = row.reqFlags;
-    args.input = row.input == Input::kNone ? GSS_C_NO_BUFFER : &input;
+    args.input = row.input == Input::kNone         ? GSS_C_NO_BUFFER
+                 : row.input == Input::kUnreadable ? unreadable<gss_buffer_t>()
+                                                   : &input;
     InitOutputs outputs;
 
     EXPECT_EQ(initSecContext(args, &outputs), row.major);
@@ -137,7 +145,6 @@ TEST_P(Transitions, ResultCounterTokenOutputsAndLog) {
         OwnedBuffer token(outputs.token);
         EXPECT_EQ(toHex(bufferBytes(token.get())),
                   toHex(modelUserPasswordToken(kUserid, kPassword)));
-        EXPECT_EQ(token.get().length, 24u);
     } else {
         EXPECT_TRUE(outputs.tokenUntouched());
     }
@@ -378,8 +385,10 @@ TEST_F(InitSecContext, NullOptionalOutputsAreAcceptedOnEveryCall) {
     const Call kMutual[] = {{GSS_C_MUTUAL_FLAG, GSS_S_CONTINUE_NEEDED}, {0, GSS_S_COMPLETE}};
     for (const auto &calls : {std::vector<Call>(std::begin(kOneCall), std::end(kOneCall)),
                               std::vector<Call>(std::begin(kMutual), std::end(kMutual))}) {
+        SCOPED_TRACE(calls.size() == 2 ? "mutual exchange" : "one-call contexts");
         OwnedContext context;
         for (const Call &call : calls) {
+            SCOPED_TRACE(testing::Message() << "call " << &call - calls.data() + 1);
             InitArgs args;
             args.credential = credential_.get();
             args.context = context.out();

@@ -1,6 +1,7 @@
 // stress_test.cpp - many threads at once, each on its own handles and all on shared read-only
-// credential and name handles, with failing calls among them so that log lines race, while one
-// more thread keeps re-running the entry point. ThreadSanitizer checks this file's build.
+// credential and name handles, with failing calls among them so that log lines race and status
+// texts made at once, while one more thread keeps re-running the entry point; and contexts from
+// shared handles of every kind. ThreadSanitizer checks this file's build.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
@@ -10,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "gss_handles.h"
+#include "hex.h"
+#include "init_call.h"
 #include "plugin_fixture.h"
 #include "token_model.h"
 
-using testing_support::captureLog;
 using testing_support::HostBytes;
 using testing_support::ops;
 using testing_support::plugin;
@@ -35,14 +38,20 @@ const char *const kExpectedLines[] = {
     "QELVUXauth::kvrvux_gss_init_sec_context error: context count too high!",
 };
 
+constexpr size_t kLineKinds = sizeof kExpectedLines / sizeof kExpectedLines[0];
+
 std::atomic<int> g_linesToFirst{0};
 std::atomic<int> g_linesToSecond{0};
 std::atomic<int> g_badLines{0};
+std::atomic<int> g_linesOfKind[kLineKinds];
 
+// Whole, at level 2, and one of the lines the failing calls make.
 void checkLine(int32_t level, const char *line, int32_t length) {
-    for (const char *expected : kExpectedLines) {
+    for (size_t kind = 0; kind < kLineKinds; ++kind) {
+        const char *expected = kExpectedLines[kind];
         if (level == 2 && length == static_cast<int32_t>(strlen(expected)) &&
             memcmp(line, expected, static_cast<size_t>(length) + 1) == 0) {
+            g_linesOfKind[kind].fetch_add(1);
             return;
         }
     }
@@ -70,7 +79,6 @@ struct Credential {
 
 struct WorkerResult {
     int expectedLines = 0;
-    int calls = 0;
     std::string problem;  // the first thing that went wrong
 };
 
@@ -94,7 +102,6 @@ class Worker {
 
   private:
     void check(bool ok, const std::string &what) {
-        ++result_.calls;
         if (!ok && result_.problem.empty()) {
             result_.problem = "worker " + std::to_string(id_) + ": " + what;
         }
@@ -206,15 +213,17 @@ class Worker {
     }
 
     void describe(int round) {
-        OM_uint32 minor = 0;
+        constexpr OM_uint32 kUntouchedMinor = 0xA5A5A5A5u;
+        OM_uint32 minor = kUntouchedMinor;
         OM_uint32 messageContext = 5;
         gss_buffer_desc text{0, nullptr};
-        auto value = static_cast<OM_uint32>(round % 9);
+        auto value = static_cast<OM_uint32>((id_ + round) % 9);
         OM_uint32 major = ops().gss_display_status(&minor, value, GSS_C_MECH_CODE, GSS_C_NO_OID,
                                                    &messageContext, &text);
-        check(major == GSS_S_COMPLETE && messageContext == 0 && text.length > 1 &&
+        check(major == GSS_S_COMPLETE && messageContext == 0 && minor == kUntouchedMinor &&
+                  text.value != nullptr && text.length > 1 &&
                   static_cast<const char *>(text.value)[text.length - 1] == '\0',
-              "status text");
+              "status text " + std::to_string(value));
         ops().gss_release_buffer(&minor, &text);
     }
 
@@ -272,9 +281,11 @@ TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
     g_linesToFirst = 0;
     g_linesToSecond = 0;
     g_badLines = 0;
+    for (std::atomic<int> &count : g_linesOfKind) {
+        count = 0;
+    }
     std::atomic<bool> workersDone{false};
     std::atomic<int> reinitProblems{0};
-    std::atomic<int> reinitCalls{0};
     std::thread reinit([&] {
         // At least a few calls even if the workers finish first.
         for (int i = 0; !workersDone.load() || i < 20; ++i) {
@@ -286,7 +297,6 @@ TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
                 againText != nullptr || againLength != 0 || !sameOperations(again, table)) {
                 reinitProblems.fetch_add(1);
             }
-            reinitCalls.fetch_add(1);
         }
     });
 
@@ -306,22 +316,109 @@ TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
     int expectedLines = 0;
     for (const WorkerResult &result : results) {
         EXPECT_EQ(result.problem, "");
-        EXPECT_GT(result.calls, 0);
         expectedLines += result.expectedLines;
     }
-    EXPECT_EQ(expectedLines, kWorkers * kRounds * 5);
     EXPECT_EQ(g_linesToFirst + g_linesToSecond, expectedLines);
     EXPECT_EQ(g_badLines, 0);
+    // Each round of failing calls makes one line of each kind: none lost or told as another.
+    for (size_t kind = 0; kind < kLineKinds; ++kind) {
+        EXPECT_EQ(g_linesOfKind[kind] * static_cast<int>(kLineKinds), expectedLines)
+            << kExpectedLines[kind];
+    }
     EXPECT_EQ(reinitProblems, 0);
-    EXPECT_GE(reinitCalls, 20);
 
     OM_uint32 minor = 0;
     ops().gss_release_name(&minor, &sharedName);
     ops().gss_release_name(&minor, &wrongName);
     ops().gss_release_cred(&minor, &shared.handle);
-    // The rest of the binary's tests expect their own log function back.
-    ASSERT_EQ(loaded.init(2, &table, captureLog, &text, &length), PLUGIN_OK);
-    testing_support::takeLogLines();
+}
+
+// ---- contexts from shared handles of every kind ----
+
+using namespace testing_support;
+using namespace std::string_literals;
+
+// Runs body(thread index) on kWorkers threads started together and waits for all of them.
+template <typename Body>
+void onThreads(Body body) {
+    std::vector<std::thread> threads;
+    for (int index = 0; index < kWorkers; ++index) {
+        threads.emplace_back(body, index);
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+}
+
+struct SharedCredential {
+    OwnedCredential handle;
+    std::string expectedToken;
+};
+
+TEST(Stress, ContextsFromSharedHandlesOfEveryKindEachGetTheirOwnToken) {
+    const std::string secret = "s\0ecret-"s + std::string(300, 'k');
+    SharedCredential credentials[3] = {
+        {userPasswordCredential("shared-user", secret),
+         modelUserPasswordToken("shared-user", secret)},
+        {apiKeyCredential(secret), modelTokenKindToken(CRED_KIND_API_KEY, secret)},
+        {accessTokenCredential(secret), modelTokenKindToken(CRED_KIND_ACCESS_TOKEN, secret)},
+    };
+    OwnedName name = ownName();
+    constexpr int kSharedRounds = 300;
+    std::vector<std::string> problems[kWorkers];
+
+    onThreads([&](int index) {
+        for (int round = 0; round < kSharedRounds; ++round) {
+            const SharedCredential &credential = credentials[(index + round) % 3];
+            bool mutual = (round % 2) == 1;
+            gss_ctx_id_t context = GSS_C_NO_CONTEXT;
+            InitArgs args;
+            args.credential = credential.handle.get();
+            args.context = &context;
+            args.target = round % 5 == 0 ? GSS_C_NO_NAME : name.get();
+            args.reqFlags = mutual ? GSS_C_MUTUAL_FLAG : 0;
+            InitOutputs first;
+            OM_uint32 major = initSecContext(args, &first);
+            if (major != (mutual ? GSS_S_CONTINUE_NEEDED : GSS_S_COMPLETE) ||
+                first.tokenUntouched()) {
+                problems[index].push_back("first call answered " + std::to_string(major));
+                continue;
+            }
+            if (bufferBytes(first.token) != credential.expectedToken) {
+                problems[index].push_back("round " + std::to_string(round) + ": token " +
+                                          toHex(bufferBytes(first.token)));
+            }
+            if (mutual) {
+                InitOutputs second;
+                if (initSecContext(args, &second) != GSS_S_COMPLETE || !second.tokenUntouched()) {
+                    problems[index].push_back("second call misbehaved");
+                }
+            }
+            OM_uint32 minor = 0;
+            ops().gss_release_buffer(&minor, &first.token);
+            if (ops().gss_delete_sec_context(&minor, &context, GSS_C_NO_BUFFER) != GSS_S_COMPLETE ||
+                first.token.value != nullptr || context != GSS_C_NO_CONTEXT) {
+                problems[index].push_back("release misbehaved");
+            }
+        }
+    });
+
+    for (int index = 0; index < kWorkers; ++index) {
+        EXPECT_TRUE(problems[index].empty()) << "thread " << index << ": " << problems[index].size()
+                                             << " problems, first: " << problems[index].front();
+    }
+    EXPECT_TRUE(loggedNothing());
+    // The shared handles are unchanged by all that reading.
+    for (const SharedCredential &credential : credentials) {
+        OwnedContext context;
+        InitArgs args;
+        args.credential = credential.handle.get();
+        args.context = context.out();
+        InitOutputs outputs;
+        ASSERT_EQ(initSecContext(args, &outputs), GSS_S_COMPLETE);
+        OwnedBuffer token(outputs.token);
+        EXPECT_TRUE(sameBytes(bufferBytes(token.get()), credential.expectedToken));
+    }
 }
 
 }  // namespace

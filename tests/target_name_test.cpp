@@ -49,12 +49,7 @@ const NameCase kNames[] = {
     {"SingleZeroByte", false, "\0"s, false},
 };
 
-class TargetNames : public ::testing::TestWithParam<NameCase> {
-  protected:
-    void SetUp() override {
-        takeLogLines();
-    }
-};
+class TargetNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(TargetNames, AcceptedOrRefused) {
     const NameCase &row = GetParam();
@@ -100,7 +95,6 @@ INSTANTIATE_TEST_SUITE_P(Comparison, TargetNames, ::testing::ValuesIn(kNames), C
 // Accepted names of every length up to and past the short copies: both the name handle and the
 // context hold every byte, the ones after the zero included.
 TEST(TargetNameCopy, EveryLengthIsCopiedWhole) {
-    takeLogLines();
     OwnedCredential credential = accessTokenCredential("");
     for (size_t length = 11; length <= 72; ++length) {
         SCOPED_TRACE(testing::Message() << "length " << length);
@@ -128,7 +122,6 @@ TEST(TargetNameCopy, EveryLengthIsCopiedWhole) {
 
 // The second call compares its own target name; the copy in the context plays no part.
 TEST(TargetNameOnLaterCalls, IsComparedAfreshOnEveryCall) {
-    takeLogLines();
     OwnedCredential credential = apiKeyCredential("key");
     OwnedName longName = principalName("QELVUXauth\0tail"s);
     OwnedName refused = principalName("QELVUXauthX");
@@ -159,7 +152,6 @@ TEST(TargetNameOnLaterCalls, IsComparedAfreshOnEveryCall) {
 
 // The context copies the name: the name handle may go before the context does.
 TEST(TargetNameOnLaterCalls, NameHandleMayBeReleasedBeforeTheSecondCall) {
-    takeLogLines();
     OwnedCredential credential = accessTokenCredential("tok");
     OwnedName name = ownName();
     OwnedContext context;

@@ -120,11 +120,12 @@ std::string toHex(const std::string &bytes) {
     return hex;
 }
 
-json_reader::Value parseJson(const std::string &text) {
-    json_reader::Value value;
-    std::string error;
-    EXPECT_TRUE(json_reader::parse(text, &value, &error)) << error << "\n" << text;
-    return value;
+nlohmann::json parseJson(const std::string &text) {
+    // Without a callback and with exceptions off, a document that is not valid JSON comes back
+    // "discarded".
+    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << "not one JSON document:\n" << text;
+    return value.is_discarded() ? nlohmann::json() : value;
 }
 
 std::string describe(const Result &result) {

@@ -5,10 +5,10 @@
 
 #include <stdint.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "json_reader.h"
 #include "process_runner.h"
 
 namespace authhost_test {
@@ -40,7 +40,7 @@ std::string tokenHeader(uint32_t version, uint32_t kind, uint32_t secretLength,
 std::string toHex(const std::string &bytes);
 
 // Parses the output as one JSON document; records a test failure when it is not one.
-json_reader::Value parseJson(const std::string &text);
+nlohmann::json parseJson(const std::string &text);
 
 // The exit code, the failure and both outputs, for assertion messages.
 std::string describe(const Result &result);

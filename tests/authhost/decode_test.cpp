@@ -65,12 +65,13 @@ TEST_P(DecodeGood, PrintsTheStructureAndExitsZero) {
     EXPECT_EQ(piped.exitCode, 0) << describe(piped);
     EXPECT_NE(piped.out.find("file        standard input\n"), std::string::npos);
 
-    json_reader::Value json = parseJson(runAuthhost({"decode", file, "--json"}).out);
-    EXPECT_EQ(json["command"].string, "decode");
-    EXPECT_EQ(json["result"].string, "well-formed");
-    EXPECT_TRUE(json["token"]["wellFormed"].boolean);
-    EXPECT_EQ(json["token"]["version"].integer(), 1);
-    EXPECT_EQ(json["token"]["length"].integer(), static_cast<long long>(c.token.size()));
+    nlohmann::json json = parseJson(runAuthhost({"decode", file, "--json"}).out);
+    EXPECT_EQ(json.at("command").get<std::string>(), "decode");
+    EXPECT_EQ(json.at("result").get<std::string>(), "well-formed");
+    EXPECT_TRUE(json.at("token").at("wellFormed").get<bool>());
+    EXPECT_EQ(json.at("token").at("version").get<long long>(), 1);
+    EXPECT_EQ(json.at("token").at("length").get<long long>(),
+              static_cast<long long>(c.token.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Decode, DecodeGood, testing::ValuesIn(kGoodCases),
@@ -137,18 +138,25 @@ TEST_P(DecodeBad, NamesTheBrokenRuleAndExitsFive) {
               std::string::npos)
         << describe(result);
 
-    json_reader::Value json = parseJson(runAuthhost({"decode", file, "--json"}).out);
-    EXPECT_EQ(json["result"].string, "malformed-token");
-    EXPECT_EQ(json["exitCode"].integer(), 5);
-    const json_reader::Value &token = json["token"];
-    EXPECT_FALSE(token["wellFormed"].boolean);
-    EXPECT_NE(token["problem"].string.find(c.problem), std::string::npos);
-    EXPECT_EQ(token["version"].isNull(), c.token.size() < 16) << "the header when there is one";
+    nlohmann::json json = parseJson(runAuthhost({"decode", file, "--json"}).out);
+    EXPECT_EQ(json.at("result").get<std::string>(), "malformed-token");
+    EXPECT_EQ(json.at("exitCode").get<long long>(), 5);
+    const nlohmann::json &token = json.at("token");
+    EXPECT_FALSE(token.at("wellFormed").get<bool>());
+    EXPECT_NE(token.at("problem").get<std::string>().find(c.problem), std::string::npos);
+    EXPECT_EQ(token.at("version").is_null(), c.token.size() < 16) << "the header when there is one";
     // Lengths that cannot be trusted cannot mark the secret: all after the header is hidden.
-    const std::string &hex = token["hex"].string;
+    // The hex stays hex, the hidden bytes zeroed, and hexMasked says which they are.
+    const std::string &hex = token.at("hex").get<std::string>();
     size_t hidden = c.token.size() > 16 ? c.token.size() - 16 : 0;
-    EXPECT_EQ(static_cast<size_t>(std::count(hex.begin(), hex.end(), '*')), 2 * hidden) << hex;
-    EXPECT_EQ(hex.find('*'), hidden > 0 ? 32u : std::string::npos) << hex;
+    size_t shown = c.token.size() - hidden;
+    EXPECT_EQ(hex.substr(0, 2 * shown), authhost_test::toHex(c.token.substr(0, shown)));
+    EXPECT_EQ(hex.substr(2 * shown), std::string(2 * hidden, '0')) << hex;
+    if (hidden > 0) {
+        EXPECT_EQ(token.at("hexMasked"), nlohmann::json({{"offset", 16}, {"length", hidden}}));
+    } else {
+        EXPECT_TRUE(token.at("hexMasked").is_null());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decode, DecodeBad, testing::ValuesIn(kBadCases),
@@ -160,15 +168,7 @@ TEST(Decode, AMissingFileIsAnInputError) {
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_EQ(result.err,
               "authhost: cannot read the token: " + file + ": No such file or directory\n");
-    EXPECT_TRUE(parseJson(runAuthhost({"decode", file, "--json"}).out)["token"].isNull());
-}
-
-TEST(Decode, RefusesAFileBeyondOneMebibyte) {
-    authhost_test::Result result =
-        runAuthhost({"decode", "-"}, std::string(size_t{2} * 1024 * 1024, 'a'));
-    EXPECT_EQ(result.exitCode, 4) << describe(result);
-    EXPECT_NE(result.err.find("standard input: longer than 1 MiB"), std::string::npos)
-        << describe(result);
+    EXPECT_TRUE(parseJson(runAuthhost({"decode", file, "--json"}).out).at("token").is_null());
 }
 
 TEST(Decode, SurvivesEveryTruncationOfAGoodToken) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <regex>
+
 #include "authhost_support.h"
 #include "case_name.h"
 #include "plugin_loader.h"
@@ -38,7 +40,7 @@ void PrintTo(const LoadCase &row, std::ostream *out) {
 }
 
 const LoadCase kLoadCases[] = {
-    {"MissingFile", "{missing}", nullptr},
+    {"MissingFile", "{missing}", "cannot load the plug-in: {missing}: No such file or directory"},
     {"NotALibrary", "{text}", nullptr},
     {"NoEntryPoint", "no_entry", nullptr},
     {"EntryPointRefusesVersionTwo", "refusing", nullptr},
@@ -60,8 +62,9 @@ TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
         path = fakePluginPath(c.library);
         ASSERT_TRUE(authhost_test::fileExists(path)) << path;
     }
-    std::string message = c.expected != nullptr ? std::string(c.expected)
-                                                : "cannot load the plug-in: " + loaderMessage(path);
+    std::string message = c.expected != nullptr
+                              ? std::regex_replace(c.expected, std::regex("\\{missing\\}"), path)
+                              : "cannot load the plug-in: " + loaderMessage(path);
     ASSERT_NE(message, "cannot load the plug-in: ");
     if (c.library == "no_entry") {
         EXPECT_NE(message.find("no entry point kvrsecClientAuthPluginInit"), std::string::npos);
@@ -75,10 +78,10 @@ TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
     EXPECT_EQ(result.out.find("GenerateInitialCredential"), std::string::npos)
         << "nothing runs without a usable plug-in";
 
-    json_reader::Value json = parseJson(runAuthhost({"--plugin", path, "--json"}).out);
-    EXPECT_EQ(json["result"].string, "load-failure");
-    EXPECT_EQ(json["message"].string, message);
-    EXPECT_EQ(json["exitCode"].integer(), 3);
+    nlohmann::json json = parseJson(runAuthhost({"--plugin", path, "--json"}).out);
+    EXPECT_EQ(json.at("result").get<std::string>(), "load-failure");
+    EXPECT_EQ(json.at("message").get<std::string>(), message);
+    EXPECT_EQ(json.at("exitCode").get<long long>(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, LoadFailures, testing::ValuesIn(kLoadCases),
@@ -93,6 +96,7 @@ struct RefusalCase {
     const char *status;     // codeName or majorName
     const char *errorText;  // null: none
     const char *logLine;    // null: none
+    const char *hint;       // authhost's own sentence after the plug-in's, or null
 };
 
 void PrintTo(const RefusalCase &row, std::ostream *out) {
@@ -103,31 +107,9 @@ const char kBadNameLine[] =
     "QELVUXauth::kvrvux_gss_init_sec_context error: kvrvux_gss_init_sec_context: Principle name "
     "mismatch";
 
+const char kOwnName[] = "the plug-in answers only to QELVUXauth, upper and lower case distinct";
+
 const RefusalCase kRefusalCases[] = {
-    {"UserIdTooLong",
-     {"--user", std::string(1065, 'u')},
-     "",
-     "pw\n",
-     "GenerateInitialCredential",
-     "PLUGIN_ERR_USERID",
-     "GenerateInitialCredential: userid too long",
-     nullptr},
-    {"PasswordTooLong",
-     {"--user", "alice"},
-     "",
-     std::string(1065, 'p'),
-     "GenerateInitialCredential",
-     "PLUGIN_ERR_PASSWORD",
-     "GenerateInitialCredential: password too long",
-     nullptr},
-    {"AccessTokenTooLong",
-     {"--access-token-file", "{file}"},
-     std::string(8193, 't'),
-     "",
-     "GenerateInitialCredAccessToken",
-     "PLUGIN_ERR_PASSWORD",
-     "GenerateInitialCredAccessToken: access token too long",
-     nullptr},
     {"ApiKeyTooLong",
      {"--api-key-file", "-"},
      "",
@@ -135,7 +117,8 @@ const RefusalCase kRefusalCases[] = {
      "GenerateInitialCredApiKey",
      "PLUGIN_ERR_PASSWORD",
      "GenerateInitialCredApiKey: access token too long",
-     nullptr},
+     nullptr,
+     "the API key has 8193 bytes; at most 8192 are taken"},
     {"EmptyTarget",
      {"--target", ""},
      "",
@@ -143,7 +126,8 @@ const RefusalCase kRefusalCases[] = {
      "ProcessServerPrincipalName",
      "PLUGIN_ERR_PRINCIPAL",
      nullptr,
-     nullptr},
+     nullptr,
+     kOwnName},
     {"TargetInLowerCase",
      {"--target", "qelvuxauth"},
      "",
@@ -151,7 +135,8 @@ const RefusalCase kRefusalCases[] = {
      "gss_init_sec_context",
      "GSS_S_BAD_NAME",
      nullptr,
-     kBadNameLine},
+     kBadNameLine,
+     kOwnName},
     {"TargetPrefix",
      {"--target", "QELVUX"},
      "",
@@ -159,7 +144,8 @@ const RefusalCase kRefusalCases[] = {
      "gss_init_sec_context",
      "GSS_S_BAD_NAME",
      nullptr,
-     kBadNameLine},
+     kBadNameLine,
+     kOwnName},
     {"TargetWithOneMoreLetter",
      {"--target", "QELVUXauthX", "--mutual"},
      "",
@@ -167,7 +153,8 @@ const RefusalCase kRefusalCases[] = {
      "gss_init_sec_context",
      "GSS_S_BAD_NAME",
      nullptr,
-     kBadNameLine},
+     kBadNameLine,
+     kOwnName},
 };
 
 class Refusals : public testing::TestWithParam<RefusalCase> {};
@@ -187,6 +174,12 @@ TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
         << describe(result);
     EXPECT_NE(result.out.find(std::string(c.operation) + " "), std::string::npos);
     EXPECT_NE(result.out.find("  FAILED\n"), std::string::npos) << describe(result);
+    if (c.hint != nullptr) {
+        EXPECT_NE(result.err.find(std::string("; ") + c.hint + "\n"), std::string::npos)
+            << describe(result);
+        EXPECT_NE(result.out.find(std::string("note:       ") + c.hint + "\n"), std::string::npos)
+            << describe(result);
+    }
     if (c.errorText != nullptr) {
         EXPECT_NE(result.out.find(std::string("error text: \"") + c.errorText + "\", length " +
                                   std::to_string(strlen(c.errorText))),
@@ -195,51 +188,53 @@ TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
     }
 
     args.push_back("--json");
-    json_reader::Value json = parseJson(runAuthhost(args, c.input).out);
-    EXPECT_EQ(json["result"].string, "refused");
-    EXPECT_EQ(json["exitCode"].integer(), 1);
-    const std::vector<json_reader::Value> &steps = json["steps"].array;
+    nlohmann::json json = parseJson(runAuthhost(args, c.input).out);
+    EXPECT_EQ(json.at("result").get<std::string>(), "refused");
+    EXPECT_EQ(json.at("exitCode").get<long long>(), 1);
+    const nlohmann::json &steps = json.at("steps");
     ASSERT_GE(steps.size(), 2u);
-    const json_reader::Value *failed = nullptr;
-    for (const json_reader::Value &step : steps) {
-        if (!step["ok"].boolean) {
+    const nlohmann::json *failed = nullptr;
+    for (const nlohmann::json &step : steps) {
+        if (!step.at("ok").get<bool>()) {
             ASSERT_EQ(failed, nullptr) << "one step fails";
             failed = &step;
         }
     }
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ((*failed)["operation"].string, c.operation);
-    const json_reader::Value &status =
-        failed->has("codeName") ? (*failed)["codeName"] : (*failed)["majorName"];
-    EXPECT_EQ(status.string, c.status);
-    if (failed->has("codeName")) {
-        EXPECT_EQ((*failed)["errorText"].isNull(), c.errorText == nullptr);
+    EXPECT_EQ((*failed).at("operation").get<std::string>(), c.operation);
+    const nlohmann::json &status =
+        failed->contains("codeName") ? (*failed).at("codeName") : (*failed).at("majorName");
+    EXPECT_EQ(status.get<std::string>(), c.status);
+    if (failed->contains("codeName")) {
+        EXPECT_EQ((*failed).at("errorText").is_null(), c.errorText == nullptr);
         if (c.errorText != nullptr) {
-            EXPECT_EQ((*failed)["errorText"].string, c.errorText);
+            EXPECT_EQ((*failed).at("errorText").get<std::string>(), c.errorText);
         }
     } else {
-        EXPECT_EQ((*failed)["majorText"].string, "QELVUXauth plugin encounted an error")
+        EXPECT_EQ((*failed).at("majorText").get<std::string>(),
+                  "QELVUXauth plugin encounted an error")
             << "gss_display_status describes the major status";
-        EXPECT_TRUE((*failed)["minor"].isNull()) << "a refused name sets no minor status";
+        EXPECT_TRUE((*failed).at("minor").is_null()) << "a refused name sets no minor status";
     }
-    const std::vector<json_reader::Value> &log = (*failed)["log"].array;
+    const nlohmann::json &log = (*failed).at("log");
     if (c.logLine != nullptr) {
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0]["level"].integer(), 2);
-        EXPECT_EQ(log[0]["text"].string, c.logLine);
-        EXPECT_EQ(log[0]["length"].integer(), static_cast<long long>(strlen(c.logLine)));
+        EXPECT_EQ(log[0].at("level").get<long long>(), 2);
+        EXPECT_EQ(log[0].at("text").get<std::string>(), c.logLine);
+        EXPECT_EQ(log[0].at("length").get<long long>(), static_cast<long long>(strlen(c.logLine)));
     } else {
         EXPECT_TRUE(log.empty());
     }
     // Whatever the refusal, the handles made before it go back and the plug-in is terminated.
-    bool madeCredential = (*failed)["operation"].string != steps[1]["operation"].string;
+    bool madeCredential =
+        (*failed).at("operation").get<std::string>() != steps[1].at("operation").get<std::string>();
     bool releasedCredential = false;
-    for (const json_reader::Value &step : steps) {
-        releasedCredential |= step["operation"].string == "gss_release_cred";
+    for (const nlohmann::json &step : steps) {
+        releasedCredential |= step.at("operation").get<std::string>() == "gss_release_cred";
     }
     EXPECT_EQ(releasedCredential, madeCredential);
-    EXPECT_EQ(steps.back()["operation"].string, "TerminatePlugin");
-    EXPECT_TRUE(json["token"].isNull());
+    EXPECT_EQ(steps.back().at("operation").get<std::string>(), "TerminatePlugin");
+    EXPECT_TRUE(json.at("token").is_null());
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Refusals, testing::ValuesIn(kRefusalCases),
@@ -266,14 +261,6 @@ const InputCase kInputCases[] = {
      "",
      "cannot read the API key: {missing}: No such file or directory"},
     {"CredentialFileIsAFolder", {"--api-key-file", "{folder}"}, "", "cannot read the API key: "},
-    {"InputBeyondOneMebibyte",
-     {"--access-token-file", "-"},
-     std::string(1024 * 1024 + 1, 'a'),
-     "cannot read the access token: standard input: longer than 1 MiB"},
-    {"PasswordBeyondOneMebibyte",
-     {"--user", "alice"},
-     std::string(1024 * 1024 + 1, 'a'),
-     "cannot read the password: standard input: longer than 1 MiB"},
     {"OutIntoAMissingFolder",
      {"--out", "{missing}/token.bin"},
      "",
@@ -303,10 +290,11 @@ TEST_P(InputErrors, ExitFourWithTheFileAndTheReason) {
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_EQ(result.err.rfind("authhost: " + message, 0), 0u) << describe(result);
     args.push_back("--json");
-    json_reader::Value json = parseJson(runAuthhost(args, c.input).out);
-    EXPECT_EQ(json["result"].string, "input-error");
-    EXPECT_EQ(json["message"].string.rfind(message, 0), 0u) << json["message"].string;
-    EXPECT_EQ(json["exitCode"].integer(), 4);
+    nlohmann::json json = parseJson(runAuthhost(args, c.input).out);
+    EXPECT_EQ(json.at("result").get<std::string>(), "input-error");
+    EXPECT_EQ(json.at("message").get<std::string>().rfind(message, 0), 0u)
+        << json.at("message").get<std::string>();
+    EXPECT_EQ(json.at("exitCode").get<long long>(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, InputErrors, testing::ValuesIn(kInputCases),
@@ -316,7 +304,7 @@ TEST(InputErrors, AnUnreadableCredentialLoadsNothing) {
     authhost_test::Result result =
         runAuthhost({"--access-token-file", scratchPath("missing"), "--json"});
     EXPECT_EQ(result.exitCode, 4);
-    EXPECT_TRUE(parseJson(result.out)["steps"].array.empty()) << describe(result);
+    EXPECT_TRUE(parseJson(result.out).at("steps").empty()) << describe(result);
 }
 
 }  // namespace

@@ -66,11 +66,14 @@ TEST(GoldenVectors, DecodeReadsEveryTokenWithItsHeader) {
         std::string token = fromHex(v.token);
         authhost_test::Result result = runAuthhost({"decode", "-", "--json"}, token);
         ASSERT_EQ(result.exitCode, 0) << v.line << "\n" << describe(result);
-        json_reader::Value json = parseJson(result.out)["token"];
-        EXPECT_EQ(json["kindName"].string, v.kind == "user-password" ? "userid-password" : v.kind)
+        nlohmann::json json = parseJson(result.out).at("token");
+        EXPECT_EQ(json.at("kindName").get<std::string>(),
+                  v.kind == "user-password" ? "userid-password" : v.kind)
             << v.line;
-        EXPECT_EQ(json["length"].integer(), static_cast<long long>(token.size())) << v.line;
-        EXPECT_EQ(19 + json["secretLength"].integer() + json["useridLength"].integer(),
+        EXPECT_EQ(json.at("length").get<long long>(), static_cast<long long>(token.size()))
+            << v.line;
+        EXPECT_EQ(19 + json.at("secretLength").get<long long>() +
+                      json.at("useridLength").get<long long>(),
                   static_cast<long long>(token.size()))
             << v.line;
     }
@@ -92,7 +95,8 @@ TEST(GoldenVectors, EachCredentialAuthhostCanPassGivesItsToken) {
         } else {
             args = {v.kind == "api-key" ? "--api-key-file" : "--access-token-file", "-"};
         }
-        args.insert(args.end(), {"--out", out});
+        // Some vectors have an empty secret on purpose.
+        args.insert(args.end(), {"--out", out, "--allow-empty-secret"});
         authhost_test::Result result = runAuthhost(args, secret);
         ASSERT_EQ(result.exitCode, 0) << v.line << "\n" << describe(result);
         EXPECT_EQ(authhost_test::toHex(authhost_test::readFile(out)), v.token) << v.line;

@@ -53,21 +53,24 @@ TEST_P(Documents, OneValidDocumentThatCarriesTheOutcome) {
     args.push_back("--json");
     authhost_test::Result result = runAuthhost(args, c.input);
     ASSERT_EQ(result.exitCode, c.exitCode) << describe(result);
-    json_reader::Value json = parseJson(result.out);
-    ASSERT_EQ(json.type, json_reader::Value::Type::Object) << result.out;
-    EXPECT_EQ(json["command"].string, c.command);
-    EXPECT_EQ(json["result"].string, c.result);
-    EXPECT_EQ(json["exitCode"].integer(), c.exitCode);
-    EXPECT_FALSE(json["message"].string.empty());
-    EXPECT_FALSE(json["authhost"].string.empty()) << "the version";
+    nlohmann::json json = parseJson(result.out);
+    ASSERT_TRUE(json.is_object()) << result.out;
+    EXPECT_EQ(json.at("command").get<std::string>(), c.command);
+    EXPECT_EQ(json.at("result").get<std::string>(), c.result);
+    EXPECT_EQ(json.at("exitCode").get<long long>(), c.exitCode);
+    EXPECT_FALSE(json.at("message").get<std::string>().empty());
+    EXPECT_FALSE(json.at("authhost").get<std::string>().empty()) << "the version";
     for (const char *member : {"token", "result", "message", "exitCode"}) {
-        EXPECT_TRUE(json.has(member)) << member << " is there, null when absent";
+        EXPECT_TRUE(json.contains(member)) << member << " is there, null when absent";
     }
     if (std::string(c.command) == "run") {
-        for (const char *member :
-             {"demo", "plugin", "credential", "target", "mutual", "steps", "out"}) {
-            EXPECT_TRUE(json.has(member)) << member;
+        for (const char *member : {"demo", "plugin", "pluginSize", "pluginSha256", "credential",
+                                   "target", "mutual", "steps", "out"}) {
+            EXPECT_TRUE(json.contains(member)) << member;
         }
+    }
+    if (json.at("token").is_object()) {
+        EXPECT_TRUE(json.at("token").contains("hexMasked")) << "null when nothing is masked";
     }
 }
 
@@ -78,20 +81,20 @@ TEST(JsonStrings, CarryQuotesBackslashesAndControlBytesAndReplaceBrokenUtf8) {
     const std::string user = "say \"hi\" \\ tab\there\nline \x01\x1f\x7f caf\xc3\xa9 \xff end";
     authhost_test::Result result = runAuthhost({"--user", user, "--json"}, "pw");
     ASSERT_EQ(result.exitCode, 0) << describe(result);
-    json_reader::Value json = parseJson(result.out);
+    nlohmann::json json = parseJson(result.out);
     std::string replaced = user;
     replaced.replace(replaced.find('\xff'), 1, "\xef\xbf\xbd");
-    EXPECT_EQ(json["credential"]["user"].string, replaced);
-    EXPECT_TRUE(json["token"]["userid"].isNull()) << "not UTF-8, so only the hex is exact";
-    EXPECT_EQ(json["token"]["useridHex"].string, authhost_test::toHex(user));
+    EXPECT_EQ(json.at("credential").at("user").get<std::string>(), replaced);
+    EXPECT_TRUE(json.at("token").at("userid").is_null()) << "not UTF-8, so only the hex is exact";
+    EXPECT_EQ(json.at("token").at("useridHex").get<std::string>(), authhost_test::toHex(user));
     EXPECT_EQ(result.out.find('\x01'), std::string::npos) << "no raw control byte in JSON";
 }
 
 TEST(JsonStrings, KeepAValidUtf8UserIdAsText) {
     const std::string user = "j\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x91";
-    json_reader::Value json = parseJson(runAuthhost({"--user", user, "--json"}, "pw").out);
-    EXPECT_EQ(json["token"]["userid"].string, user);
-    EXPECT_EQ(json["credential"]["user"].string, user);
+    nlohmann::json json = parseJson(runAuthhost({"--user", user, "--json"}, "pw").out);
+    EXPECT_EQ(json.at("token").at("userid").get<std::string>(), user);
+    EXPECT_EQ(json.at("credential").at("user").get<std::string>(), user);
 }
 
 TEST(TextStrings, QuoteEveryByteAsAnEscapeSoNothingReachesTheTerminalRaw) {
@@ -109,23 +112,24 @@ TEST(JsonAndText, TellTheSameSteps) {
         authhost_test::Result text = runAuthhost(args);
         std::vector<std::string> withJson = args;
         withJson.push_back("--json");
-        json_reader::Value json = parseJson(runAuthhost(withJson).out);
-        EXPECT_EQ(json["exitCode"].integer(), text.exitCode);
+        nlohmann::json json = parseJson(runAuthhost(withJson).out);
+        EXPECT_EQ(json.at("exitCode").get<long long>(), text.exitCode);
         size_t at = 0;
         long long number = 0;
-        for (const json_reader::Value &step : json["steps"].array) {
+        for (const nlohmann::json &step : json.at("steps")) {
             ++number;
-            EXPECT_EQ(step["step"].integer(), number);
-            std::string status =
-                step.has("codeName") ? step["codeName"].string : step["majorName"].string;
+            EXPECT_EQ(step.at("step").get<long long>(), number);
+            std::string status = step.contains("codeName")
+                                     ? step.at("codeName").get<std::string>()
+                                     : step.at("majorName").get<std::string>();
             char line[128];
             snprintf(line, sizeof line, "\n%2lld %-30s %s", number,
-                     step["operation"].string.c_str(), status.c_str());
+                     step.at("operation").get<std::string>().c_str(), status.c_str());
             size_t found = text.out.find(line, at);
             ASSERT_NE(found, std::string::npos) << line << "\n" << text.out;
             at = found + 1;
         }
-        EXPECT_NE(text.out.find(json["message"].string), std::string::npos);
+        EXPECT_NE(text.out.find(json.at("message").get<std::string>()), std::string::npos);
     }
 }
 

@@ -122,7 +122,9 @@ TEST_P(Masking, TheSecretAppearsOnlyWhenRevealed) {
         EXPECT_EQ(findLeak(result.err, c.secret, c.window), "") << describe(result);
         if (!mode.reveal || !c.showsToken) {
             EXPECT_EQ(findLeak(result.out, c.secret, c.window), "") << describe(result);
-            EXPECT_EQ(result.out.find("**") != std::string::npos, c.showsToken)
+            // The text dump shows masked bytes as **; the JSON hex zeroes them and says where.
+            const char *mark = mode.json ? "\"hexMasked\": {" : "**";
+            EXPECT_EQ(result.out.find(mark) != std::string::npos, c.showsToken)
                 << "masked, not left out\n"
                 << describe(result);
         } else if (mode.json) {
@@ -148,13 +150,14 @@ TEST(Masking, HidesExactlyTheSecretBytes) {
         << "the user ID and the header stay readable\n"
         << text.out;
 
-    json_reader::Value json =
+    nlohmann::json json =
         authhost_test::parseJson(runAuthhost({"--user", "alice", "--json"}, secret + "\n").out);
     std::string expected = toHex(authhost_test::tokenHeader(1, 0, 12, 5)) +
-                           std::string(2 * secret.size(), '*') + toHex("alice") + "000000";
-    EXPECT_EQ(json["token"]["hex"].string, expected);
-    EXPECT_TRUE(json["token"]["secretMasked"].boolean);
-    EXPECT_TRUE(json["token"]["secretHex"].isNull());
+                           std::string(2 * secret.size(), '0') + toHex("alice") + "000000";
+    EXPECT_EQ(json.at("token").at("hex").get<std::string>(), expected) << "hex, secret zeroed";
+    EXPECT_EQ(json.at("token").at("hexMasked"), nlohmann::json({{"offset", 16}, {"length", 12}}));
+    EXPECT_TRUE(json.at("token").at("secretMasked").get<bool>());
+    EXPECT_TRUE(json.at("token").at("secretHex").is_null());
 }
 
 }  // namespace

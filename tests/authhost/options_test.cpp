@@ -1,5 +1,5 @@
 // options_test.cpp - the command line: every usage error with its message and exit status 2,
-// --help as a manual page, --version.
+// --help as help2man reads it, --version.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -45,7 +45,15 @@ const UsageCase kUsageCases[] = {
     {"RepeatedOption", {"--target", "a", "--target", "b"}, "--target is given twice"},
     {"RepeatedFlag", {"--json", "--json"}, "--json is given twice"},
     {"FlagWithValue", {"--mutual=yes"}, "--mutual takes no value"},
-    {"EmptyOutFile", {"--out="}, "--out needs a file name"},
+    {"EmptyOutFile", {"--out="}, "--out needs a file name, or - for standard output"},
+    {"EmptyPluginPath", {"--plugin", ""}, "--plugin needs a file name"},
+    {"EmptyPasswordFile", {"--user", "u", "--password-file="}, "--password-file needs a file"},
+    {"PasswordFileWithoutUser", {"--password-file", "f"}, "--password-file goes with --user"},
+    {"PasswordFileWithApiKey",
+     {"--api-key-file", "k", "--password-file", "f"},
+     "--password-file goes with --user"},
+    {"QuietTwice", {"-q", "--quiet"}, "--quiet is given twice"},
+    {"QuietWithJson", {"-q", "--json"}, "--quiet prints nothing, so --json"},
     {"EmptyCredentialFile",
      {"--access-token-file="},
      "--access-token-file needs a file name, or - for standard input"},
@@ -66,7 +74,7 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndTheUsageOnStandardError) {
     EXPECT_EQ(result.exitCode, 2) << describe(result);
     EXPECT_NE(result.err.find(std::string("authhost: ") + c.message), std::string::npos)
         << describe(result);
-    EXPECT_NE(result.err.find("usage: authhost"), std::string::npos) << describe(result);
+    EXPECT_NE(result.err.find("Usage: authhost"), std::string::npos) << describe(result);
     EXPECT_EQ(result.out, "") << "nothing is loaded or printed on a usage error";
     EXPECT_EQ(result.err.find("hunter2-secret"), std::string::npos)
         << "a password given on the command line is not repeated";
@@ -75,40 +83,65 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndTheUsageOnStandardError) {
 INSTANTIATE_TEST_SUITE_P(Options, UsageErrors, testing::ValuesIn(kUsageCases),
                          testing_support::CaseName());
 
-TEST(Help, ReadsLikeAManualPageAndDocumentsEveryOptionAndExitStatus) {
+// help2man builds the manual page from this text: a usage line first, each option as
+// "  -x, --long ARG  text" on a line of its own, headed sections.
+TEST(Help, ReadsAsHelp2manExpectsAndDocumentsEveryOptionLimitAndExitStatus) {
     for (const char *flag : {"--help", "-h"}) {
         authhost_test::Result result = runAuthhost({flag});
         ASSERT_EQ(result.exitCode, 0) << describe(result);
         const std::string &page = result.out;
-        for (const char *section : {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n",
-                                    "EXIT STATUS\n", "OUTPUT\n", "EXAMPLES\n", "SECURITY\n"}) {
-            EXPECT_NE(page.find(section), std::string::npos) << flag << " lacks " << section;
-        }
+        EXPECT_EQ(page.rfind("Usage: authhost ", 0), 0u) << page;
         for (const char *option :
-             {"--plugin PATH", "--user NAME", "--access-token-file FILE", "--api-key-file FILE",
-              "--target NAME", "--mutual", "--out FILE", "--json", "--reveal-secret", "--help",
-              "--version", "decode FILE"}) {
+             {"\n      --plugin PATH ", "\n      --user NAME ", "\n      --password-file FILE ",
+              "\n      --access-token-file FILE ", "\n      --api-key-file FILE ",
+              "\n      --allow-empty-secret ", "\n      --target NAME ", "\n      --mutual ",
+              "\n      --out FILE ", "\n      --json ", "\n      --reveal-secret ",
+              "\n  -q, --quiet ", "\n  -h, --help ", "\n  -V, --version ",
+              "authhost decode FILE"}) {
             EXPECT_NE(page.find(option), std::string::npos) << flag << " lacks " << option;
         }
-        for (const char *status :
-             {"    0  ", "    1  ", "    2  ", "    3  ", "    4  ", "    5  "}) {
-            EXPECT_NE(page.find(status), std::string::npos) << "exit status" << status;
+        for (const char *text :
+             {"\nExit status:\n", "\n  0    ", "\n  1    ", "\n  2    ", "\n  3    ", "\n  4    ",
+              "\n  5    ", "\n  130  interrupted (Ctrl-C, SIGINT)\n",
+              "\n  143  terminated (SIGTERM)\n", "\nLimits:\n", "at most 1064 bytes",
+              "at most 8192 bytes", "1 MiB (1048576 bytes)", "\nExamples:\n",
+              AUTHHOST_HELP_LIBRARY}) {
+            EXPECT_NE(page.find(text), std::string::npos) << flag << " lacks " << text;
         }
-        EXPECT_LE(page.find("EXIT STATUS"), page.find("EXAMPLES")) << "sections in man order";
+        EXPECT_EQ(page.find(AUTHHOST_HELP_FOREIGN_LIBRARY), std::string::npos)
+            << "the other platform's library";
+        size_t start = 0;
+        for (size_t end = page.find('\n'); end != std::string::npos;
+             start = end + 1, end = page.find('\n', start)) {
+            EXPECT_LE(end - start, 79u)
+                << "wider than 80 columns: " << page.substr(start, end - start);
+        }
     }
+}
+
+TEST(Help, TheUsageReminderFitsEightyColumns) {
+    authhost_test::Result result = runAuthhost({"--bogus"});
+    size_t start = 0;
+    for (size_t end = result.err.find('\n'); end != std::string::npos;
+         start = end + 1, end = result.err.find('\n', start)) {
+        EXPECT_LE(end - start, 79u) << result.err.substr(start, end - start);
+    }
+    EXPECT_NE(result.err.find("Try 'authhost --help' for more information.\n"), std::string::npos);
 }
 
 TEST(Help, WinsOverEverythingElseOnTheLine) {
     authhost_test::Result result = runAuthhost({"--user", "x", "--help"});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_EQ(result.out.rfind("NAME\n", 0), 0u) << "the page, not a run";
+    EXPECT_EQ(result.out.rfind("Usage: authhost", 0), 0u) << "the help, not a run";
 }
 
 TEST(Version, PrintsTheProgramAndItsVersion) {
-    authhost_test::Result result = runAuthhost({"--version"});
-    EXPECT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_TRUE(std::regex_match(result.out, std::regex("authhost [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << result.out;
+    for (const char *flag : {"--version", "-V"}) {
+        authhost_test::Result result = runAuthhost({flag});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_TRUE(std::regex_match(result.out, std::regex("authhost [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+            << flag << ": " << result.out;
+    }
 }
 
 // A report that cannot be written is an output error, not a success.

@@ -20,14 +20,18 @@ struct Result {
 Result run(const std::string &program, const std::vector<std::string> &args,
            const std::string &input);
 
-// Whether runOnTerminal works on this platform.
-bool hasTerminal();
+// One exchange with a program on a terminal: once the terminal shows awaited (after what the
+// steps before matched), keys are typed.
+struct TerminalStep {
+    std::string awaited;
+    std::string keys;  // "\r" is Enter, "\x03" Ctrl-C, "\x1a" Ctrl-Z
+};
 
-// Runs program on a new pseudo-terminal (standard input, output and error all on it), types
-// typed followed by Enter once the terminal shows prompt, and collects everything the terminal
-// showed in out.
+// Runs program on a new pseudo-terminal (standard input, output and error all on it), plays the
+// steps in order and collects everything the terminal showed in out. A step whose text does not
+// show within a few seconds ends the run, named in failure.
 Result runOnTerminal(const std::string &program, const std::vector<std::string> &args,
-                     const std::string &prompt, const std::string &typed);
+                     const std::vector<TerminalStep> &steps);
 
 }  // namespace process_runner
 

@@ -16,6 +16,7 @@ namespace process_runner {
 namespace {
 
 constexpr int kGuardSeconds = 60;
+constexpr double kStepSeconds = 10;
 
 std::vector<char *> argumentVector(const std::string &program,
                                    const std::vector<std::string> &args) {
@@ -143,12 +144,8 @@ Result run(const std::string &program, const std::vector<std::string> &args,
     return result;
 }
 
-bool hasTerminal() {
-    return true;
-}
-
 Result runOnTerminal(const std::string &program, const std::vector<std::string> &args,
-                     const std::string &prompt, const std::string &typed) {
+                     const std::vector<TerminalStep> &steps) {
     Result result;
     std::vector<char *> argv = argumentVector(program, args);
     int master = -1;
@@ -164,31 +161,48 @@ Result runOnTerminal(const std::string &program, const std::vector<std::string> 
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    bool typedYet = false, timedOut = false;
+    size_t next = 0;
+    size_t searchFrom = 0;
+    bool timedOut = false;
     double deadline = now() + kGuardSeconds;
+    double stepDeadline = now() + kStepSeconds;
     for (;;) {
         if (now() > deadline) {
             timedOut = true;
             break;
         }
+        if (next < steps.size() && now() > stepDeadline) {
+            result.failure = "the terminal never showed \"" + steps[next].awaited + "\"";
+            kill(child, SIGKILL);
+            break;
+        }
         pollfd fd = {master, POLLIN, 0};
-        if (poll(&fd, 1, 1000) < 0 && errno != EINTR) {
+        if (poll(&fd, 1, 100) < 0 && errno != EINTR) {
             break;
         }
         if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !readSome(master, &result.out)) {
             break;  // EIO: the child closed the terminal
         }
-        if (!typedYet && result.out.find(prompt) != std::string::npos) {
-            // authhost turns echo off before it shows the prompt.
-            std::string keys = typed + "\r";
-            if (write(master, keys.data(), keys.size()) < 0) {
-                break;
+        if (next < steps.size()) {
+            size_t at = result.out.find(steps[next].awaited, searchFrom);
+            if (at != std::string::npos) {
+                searchFrom = at + steps[next].awaited.size();
+                const std::string &keys = steps[next].keys;
+                if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) {
+                    break;
+                }
+                ++next;
+                stepDeadline = now() + kStepSeconds;
             }
-            typedYet = true;
         }
     }
     close(master);
+    std::string stepFailure = result.failure;
     finish(child, timedOut, &result);
+    if (!stepFailure.empty()) {
+        result.exitCode = -1;
+        result.failure = stepFailure;
+    }
     return result;
 }
 

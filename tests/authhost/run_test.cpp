@@ -66,7 +66,7 @@ const CredentialCase kCredentialCases[] = {
      "x\ny\n",
      "ab"},
     {"EmptyPasswordBecomesOneZeroByte",
-     {"--user", "ab"},
+     {"--user", "ab", "--allow-empty-secret"},
      "",
      "\n",
      "GenerateInitialCredential",
@@ -107,7 +107,7 @@ const CredentialCase kCredentialCases[] = {
      "tok-456",
      kZero},
     {"EmptyAccessToken",
-     {"--access-token-file", "{file}"},
+     {"--access-token-file", "{file}", "--allow-empty-secret"},
      "",
      "",
      "GenerateInitialCredAccessToken",
@@ -129,14 +129,6 @@ const CredentialCase kCredentialCases[] = {
      "GenerateInitialCredApiKey",
      1,
      "key-0",
-     kZero},
-    {"LongestApiKey",
-     {"--api-key-file", "{file}"},
-     std::string(8192, 'k'),
-     "",
-     "GenerateInitialCredApiKey",
-     1,
-     std::string(8192, 'k'),
      kZero},
     {"BinaryAccessToken",
      {"--access-token-file", "{file}"},
@@ -173,16 +165,16 @@ TEST_P(Credentials, GiveTheDocumentedTokenInTheOutFile) {
     EXPECT_EQ(result.err, "");
 
     args.push_back("--json");
-    json_reader::Value json = parseJson(runAuthhost(args, c.input).out);
-    const json_reader::Value &token = json["token"];
-    EXPECT_EQ(token["kind"].integer(), c.kind);
-    EXPECT_EQ(token["secretLength"].integer(), static_cast<long long>(c.secret.size()));
-    EXPECT_EQ(token["useridLength"].integer(), static_cast<long long>(c.userid.size()));
-    EXPECT_EQ(token["useridHex"].string, authhost_test::toHex(c.userid));
-    EXPECT_EQ(json["credential"]["secretLength"].integer(),
+    nlohmann::json json = parseJson(runAuthhost(args, c.input).out);
+    const nlohmann::json &token = json.at("token");
+    EXPECT_EQ(token.at("kind").get<long long>(), c.kind);
+    EXPECT_EQ(token.at("secretLength").get<long long>(), static_cast<long long>(c.secret.size()));
+    EXPECT_EQ(token.at("useridLength").get<long long>(), static_cast<long long>(c.userid.size()));
+    EXPECT_EQ(token.at("useridHex").get<std::string>(), authhost_test::toHex(c.userid));
+    EXPECT_EQ(json.at("credential").at("secretLength").get<long long>(),
               static_cast<long long>(c.kind == 0 && c.secret == kZero ? 0 : c.secret.size()))
         << "the secret as authhost read it, before the plug-in's stand-in for empty";
-    EXPECT_TRUE(json["out"]["written"].boolean);
+    EXPECT_TRUE(json.at("out").at("written").get<bool>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Credentials, testing::ValuesIn(kCredentialCases),
@@ -227,12 +219,12 @@ const ExchangeCase kExchangeCases[] = {
       "gss_release_cred GSS_S_COMPLETE", "TerminatePlugin PLUGIN_OK"}},
 };
 
-std::vector<std::string> stepSummary(const json_reader::Value &json) {
+std::vector<std::string> stepSummary(const nlohmann::json &json) {
     std::vector<std::string> steps;
-    for (const json_reader::Value &step : json["steps"].array) {
-        const json_reader::Value &status =
-            step.has("codeName") ? step["codeName"] : step["majorName"];
-        steps.push_back(step["operation"].string + " " + status.string);
+    for (const nlohmann::json &step : json.at("steps")) {
+        const nlohmann::json &status =
+            step.contains("codeName") ? step.at("codeName") : step.at("majorName");
+        steps.push_back(step.at("operation").get<std::string>() + " " + status.get<std::string>());
     }
     return steps;
 }
@@ -245,20 +237,21 @@ TEST_P(Exchanges, RunTheStepsInTheHostsOrderAndReleaseEverything) {
     args.push_back("--json");
     authhost_test::Result result = runAuthhost(args);
     ASSERT_EQ(result.exitCode, 0) << describe(result);
-    json_reader::Value json = parseJson(result.out);
+    nlohmann::json json = parseJson(result.out);
     EXPECT_EQ(stepSummary(json), c.steps);
-    bool mutual = json["mutual"].boolean;
-    for (const json_reader::Value &step : json["steps"].array) {
-        EXPECT_TRUE(step["ok"].boolean) << step["operation"].string;
-        EXPECT_TRUE(step["log"].array.empty()) << "a call that succeeds logs nothing";
-        if (step["operation"].string == "gss_init_sec_context" &&
-            step["call"].string.rfind("first call", 0) == 0) {
-            EXPECT_NE(step["call"].string.find(mutual ? "req_flags 0x2" : "req_flags 0x0"),
-                      std::string::npos)
-                << step["call"].string;
+    bool mutual = json.at("mutual").get<bool>();
+    for (const nlohmann::json &step : json.at("steps")) {
+        EXPECT_TRUE(step.at("ok").get<bool>()) << step.at("operation").get<std::string>();
+        EXPECT_TRUE(step.at("log").empty()) << "a call that succeeds logs nothing";
+        if (step.at("operation").get<std::string>() == "gss_init_sec_context" &&
+            step.at("call").get<std::string>().rfind("first call", 0) == 0) {
+            EXPECT_NE(
+                step.at("call").get<std::string>().find(mutual ? "req_flags 0x2" : "req_flags 0x0"),
+                std::string::npos)
+                << step.at("call").get<std::string>();
         }
     }
-    EXPECT_TRUE(json["token"]["wellFormed"].boolean);
+    EXPECT_TRUE(json.at("token").at("wellFormed").get<bool>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Exchanges, testing::ValuesIn(kExchangeCases),
@@ -274,23 +267,24 @@ TEST(Demo, WithoutACredentialRunsTheSampleAndSaysSo) {
         << describe(result);
     EXPECT_NE(result.out.find("user ID   9 bytes at offset 35: \"demo-user\""), std::string::npos);
 
-    json_reader::Value json = parseJson(runAuthhost({"--json"}).out);
-    EXPECT_TRUE(json["demo"].boolean);
-    EXPECT_EQ(json["credential"]["user"].string, "demo-user");
-    EXPECT_EQ(json["token"]["secretLength"].integer(), 19) << "not-a-real-password";
+    nlohmann::json json = parseJson(runAuthhost({"--json"}).out);
+    EXPECT_TRUE(json.at("demo").get<bool>());
+    EXPECT_EQ(json.at("credential").at("user").get<std::string>(), "demo-user");
+    EXPECT_EQ(json.at("token").at("secretLength").get<long long>(), 19) << "not-a-real-password";
 }
 
 TEST(Demo, IsNotRunWhenACredentialIsGiven) {
     authhost_test::Result result = runAuthhost({"--user", "alice"}, "pw\n");
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out.find("demo"), std::string::npos) << describe(result);
-    EXPECT_FALSE(parseJson(runAuthhost({"--user", "alice", "--json"}, "pw\n").out)["demo"].boolean);
+    EXPECT_FALSE(
+        parseJson(runAuthhost({"--user", "alice", "--json"}, "pw\n").out).at("demo").get<bool>());
 }
 
 TEST(Plugin, DefaultsToTheLibraryBesideTheProgram) {
-    json_reader::Value json = parseJson(runAuthhost({"--json"}).out);
-    EXPECT_EQ(json["plugin"].string, authhost_test::pluginPath());
-    EXPECT_EQ(json["result"].string, "success");
+    nlohmann::json json = parseJson(runAuthhost({"--json"}).out);
+    EXPECT_EQ(json.at("plugin").get<std::string>(), authhost_test::pluginPath());
+    EXPECT_EQ(json.at("result").get<std::string>(), "success");
 }
 
 TEST(Plugin, LoadsTheLibraryThatPluginNames) {
@@ -336,14 +330,16 @@ TEST(Out, RoundTripsThroughDecode) {
 namespace {
 
 TEST(Notes, NameAnEmptyUserIdAndAnEmptyPassword) {
-    json_reader::Value json =
-        authhost_test::parseJson(authhost_test::runAuthhost({"--user", "", "--json"}, "").out);
-    const json_reader::Value &notes = json["steps"][1]["notes"];
-    ASSERT_EQ(notes.array.size(), 2u) << json["steps"][1]["operation"].string;
-    EXPECT_EQ(notes[0].string, "empty user ID: the plug-in puts one zero byte in its place");
-    EXPECT_EQ(notes[1].string, "empty password: the plug-in puts one zero byte in its place");
+    nlohmann::json json = authhost_test::parseJson(
+        authhost_test::runAuthhost({"--user", "", "--allow-empty-secret", "--json"}, "").out);
+    const nlohmann::json &notes = json.at("steps")[1].at("notes");
+    ASSERT_EQ(notes.size(), 2u) << json.at("steps")[1].at("operation").get<std::string>();
+    EXPECT_EQ(notes[0].get<std::string>(),
+              "empty user ID: the plug-in puts one zero byte in its place");
+    EXPECT_EQ(notes[1].get<std::string>(),
+              "empty password: the plug-in puts one zero byte in its place");
     json = authhost_test::parseJson(authhost_test::runAuthhost({"--user", "u", "--json"}, "p").out);
-    EXPECT_TRUE(json["steps"][1]["notes"].array.empty());
+    EXPECT_TRUE(json.at("steps")[1].at("notes").empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// terminal_test.cpp - secrets typed at a terminal: the prompt, no echo, end of input, and decode
-// refusing to read a token from a terminal.
+// terminal_test.cpp - secrets typed at a terminal: the prompt, no echo, end of input, a stop
+// and continue, an interrupt, and decode refusing to read a token from a terminal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "authhost_support.h"
 
@@ -14,9 +15,9 @@ const char kTyped[] = "Typed-Secret-4711";
 
 TEST(Terminal, PromptsForThePasswordWithoutEcho) {
     std::string out = scratchPath("token.bin");
-    authhost_test::Result result = process_runner::runOnTerminal(authhost_test::authhostPath(),
-                                                                 {"--user", "alice", "--out", out},
-                                                                 "Password for alice: ", kTyped);
+    authhost_test::Result result = process_runner::runOnTerminal(
+        authhost_test::authhostPath(), {"--user", "alice", "--out", out},
+        {{"Password for alice: ", std::string(kTyped) + "\r"}});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_NE(result.out.find("Password for alice: "), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find(kTyped), std::string::npos) << "echoed:\n" << result.out;
@@ -29,7 +30,7 @@ TEST(Terminal, PromptsForAnAccessTokenOnStandardInput) {
     std::string out = scratchPath("token.bin");
     authhost_test::Result result = process_runner::runOnTerminal(
         authhost_test::authhostPath(), {"--access-token-file", "-", "--out", out},
-        "Access token: ", kTyped);
+        {{"Access token: ", std::string(kTyped) + "\r"}});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out.find(kTyped), std::string::npos) << "echoed:\n" << result.out;
     EXPECT_EQ(readFile(out), authhost_test::tokenBytes(2, kTyped, std::string(1, '\0')));
@@ -37,15 +38,72 @@ TEST(Terminal, PromptsForAnAccessTokenOnStandardInput) {
 
 TEST(Terminal, EndOfInputAtThePromptIsAnInputError) {
     authhost_test::Result result = process_runner::runOnTerminal(
-        authhost_test::authhostPath(), {"--user", "alice"}, "Password for alice: ", "\x04");
+        authhost_test::authhostPath(), {"--user", "alice"}, {{"Password for alice: ", "\x04"}});
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_NE(result.out.find("authhost: cannot read the password: no input"), std::string::npos)
         << result.out;
 }
 
-TEST(Terminal, DecodeWillNotReadATokenFromATerminal) {
+// The way a user meets it: an interactive shell, Ctrl-Z at the prompt, then fg. The shell turns
+// echo back on for itself meanwhile.
+TEST(Terminal, AStoppedAndContinuedPromptHidesTheInputAndShowsItselfAgain) {
+    if (access("/bin/bash", X_OK) != 0) {
+        GTEST_SKIP() << "no /bin/bash for job control";
+    }
+    std::string out = scratchPath("token.bin");
+    const std::string shellPrompt = "READY> ";
     authhost_test::Result result = process_runner::runOnTerminal(
-        authhost_test::authhostPath(), {"decode", "-"}, "never shown", "");
+        "/usr/bin/env", {"PS1=" + shellPrompt, "/bin/bash", "--norc", "--noprofile", "-i"},
+        {{shellPrompt, authhost_test::authhostPath() + " --user alice --out " + out + "\r"},
+         {"Password for alice: ", "\x1a"},
+         {shellPrompt, "fg\r"},
+         {"Password for alice: ", std::string(kTyped) + "\r"},
+         {shellPrompt, "exit\r"}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_NE(result.out.find("Stopped"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(kTyped), std::string::npos) << "echoed:\n" << result.out;
+    EXPECT_EQ(readFile(out), authhost_test::tokenBytes(0, kTyped, "alice")) << result.out;
+}
+
+TEST(Terminal, AnInterruptedPromptEndsItsLine) {
+    // Started through /bin/sh, which the valgrind run does not trace: a process that a signal
+    // ends frees nothing, and that is no leak.
+    authhost_test::Result result = process_runner::runOnTerminal(
+        "/bin/sh", {"-c", "exec \"$0\" --user alice", authhost_test::authhostPath()},
+        {{"Password for alice: ", "\x03"}});
+    EXPECT_EQ(result.failure, "killed by signal 2") << describe(result);
+    EXPECT_EQ(result.out.substr(result.out.rfind("Password for alice: ")),
+              "Password for alice: \r\n")
+        << "the shell's prompt starts on a line of its own\n"
+        << describe(result);
+}
+
+TEST(Terminal, ThePromptIsOnTheTerminalEvenWithStandardErrorRedirected) {
+    std::string out = scratchPath("token.bin");
+    authhost_test::Result result =
+        process_runner::runOnTerminal("/bin/sh",
+                                      {"-c", "exec \"$0\" --user alice --out \"$1\" 2>/dev/null",
+                                       authhost_test::authhostPath(), out},
+                                      {{"Password for alice: ", std::string(kTyped) + "\r"}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(readFile(out), authhost_test::tokenBytes(0, kTyped, "alice"));
+}
+
+TEST(Terminal, ThePromptEscapesTheUserName) {
+    std::string out = scratchPath("token.bin");
+    const std::string user = "a\x1b[2Jb";
+    authhost_test::Result result = process_runner::runOnTerminal(
+        authhost_test::authhostPath(), {"--user", user, "--out", out},
+        {{"Password for \"a\\x1b[2Jb\": ", std::string(kTyped) + "\r"}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.out.find("\x1b[2J"), std::string::npos) << "the escape reached the terminal";
+    EXPECT_EQ(readFile(out), authhost_test::tokenBytes(0, kTyped, user))
+        << "the name itself is sent";
+}
+
+TEST(Terminal, DecodeWillNotReadATokenFromATerminal) {
+    authhost_test::Result result =
+        process_runner::runOnTerminal(authhost_test::authhostPath(), {"decode", "-"}, {});
     EXPECT_EQ(result.exitCode, 2) << describe(result);
     EXPECT_NE(result.out.find("pipe the token in or name its file"), std::string::npos)
         << result.out;

@@ -14,20 +14,36 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
 set(failures 0)
-# run(NAME name EXIT code [INPUT text] [FILE path SIZE bytes] ARGS ... EXPECT regex ...): every
-# regex must match the standard output and error together; FILE must then hold SIZE bytes.
+# run(NAME name EXIT code [INPUT text] [FILE path SIZE bytes | FILE path HEX digits]
+# [STDOUT_HEX digits] ARGS ... EXPECT regex ... [REJECT regex ...]): every EXPECT regex must match
+# the standard output and error together, no REJECT regex may; FILE must then hold SIZE bytes, or
+# exactly the bytes HEX; STDOUT_HEX is the exact standard output.
 function(run)
-  cmake_parse_arguments(arg "" "NAME;EXIT;INPUT;FILE;SIZE" "ARGS;EXPECT" ${ARGN})
+  cmake_parse_arguments(arg "" "NAME;EXIT;INPUT;FILE;SIZE;HEX;STDOUT_HEX" "ARGS;EXPECT;REJECT"
+                        ${ARGN})
   set(input_option "")
+  set(problems "")
   if(DEFINED arg_INPUT)
     set(input_file ${WORK_DIR}/${arg_NAME}.input)
     file(WRITE ${input_file} "${arg_INPUT}")
     set(input_option INPUT_FILE ${input_file})
   endif()
-  execute_process(COMMAND ${emulator} ${AUTHHOST} ${arg_ARGS} ${input_option}
-                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out
+  set(output_option OUTPUT_VARIABLE out)
+  if(DEFINED arg_STDOUT_HEX)
+    set(output_option OUTPUT_FILE ${WORK_DIR}/${arg_NAME}.stdout)
+  endif()
+  # A UTF-8 locale, so Wine hands the arguments to the program as the Unicode they are.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8
+                          ${emulator} ${AUTHHOST} ${arg_ARGS} ${input_option}
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status ${output_option}
                   ERROR_VARIABLE err TIMEOUT 120)
-  set(problems "")
+  if(DEFINED arg_STDOUT_HEX)
+    file(READ ${WORK_DIR}/${arg_NAME}.stdout out_hex HEX)
+    set(out "")
+    if(NOT out_hex STREQUAL "${arg_STDOUT_HEX}")
+      set(problems "standard output holds ${out_hex}, not ${arg_STDOUT_HEX}")
+    endif()
+  endif()
   if(NOT status STREQUAL "${arg_EXIT}")
     list(APPEND problems "exit status ${status}, not ${arg_EXIT}")
   endif()
@@ -36,7 +52,20 @@ function(run)
       list(APPEND problems "no match for '${pattern}'")
     endif()
   endforeach()
-  if(DEFINED arg_FILE)
+  foreach(pattern IN LISTS arg_REJECT)
+    if("${out}${err}" MATCHES "${pattern}")
+      list(APPEND problems "unwanted match for '${pattern}'")
+    endif()
+  endforeach()
+  if(DEFINED arg_HEX)
+    set(hex "missing")
+    if(EXISTS ${WORK_DIR}/${arg_FILE})
+      file(READ ${WORK_DIR}/${arg_FILE} hex HEX)
+    endif()
+    if(NOT hex STREQUAL "${arg_HEX}")
+      list(APPEND problems "${arg_FILE} holds ${hex}, not ${arg_HEX}")
+    endif()
+  elseif(DEFINED arg_FILE)
     set(size "missing")
     if(EXISTS ${WORK_DIR}/${arg_FILE})
       file(SIZE ${WORK_DIR}/${arg_FILE} size)
@@ -72,7 +101,27 @@ run(NAME decode_token_file EXIT 0 ARGS decode token.bin
 run(NAME piped_password_with_crlf EXIT 0 ARGS --user alice --mutual INPUT "pw${crlf}"
     EXPECT "password 2 bytes" "GSS_S_CONTINUE_NEEDED" "\ntoken +26 bytes, well-formed")
 run(NAME missing_plugin EXIT 3 ARGS --plugin no-such-plugin.dll
-    EXPECT "cannot load the plug-in: no-such-plugin\\.dll: ")
+    EXPECT "cannot load the plug-in: no-such-plugin\\.dll: No such file or directory")
+# The same user IDs give the same token bytes as on Linux (utf8_test.cpp holds the same hex):
+# UTF-8, not the ANSI code page, and no "?" for what the code page lacks.
+run(NAME utf8_latin_user EXIT 0 ARGS --user "jürgen" --out latin.bin INPUT "pw"
+    FILE latin.bin HEX "0000000100000000000000020000000770776ac3bc7267656e000000")
+run(NAME utf8_cjk_user EXIT 0 ARGS --user "田中" --out cjk.bin INPUT "pw"
+    FILE cjk.bin HEX "000000010000000000000002000000067077e794b0e4b8ad000000")
+# A bare --plugin name is the file in the current folder, not the one beside authhost.exe; the
+# report gives its absolute path.
+get_filename_component(bin_dir ${AUTHHOST} DIRECTORY)
+file(COPY ${bin_dir}/QELVUXAUTH64.dll DESTINATION ${WORK_DIR})
+run(NAME plugin_in_current_folder EXIT 0 ARGS --plugin QELVUXAUTH64.dll
+    EXPECT "plug-in +[A-Z]:[^\n]*smoke.QELVUXAUTH64\\.dll\r?\n +[0-9]+ bytes, sha256 [0-9a-f]+\r?\n")
+# --out - writes the raw token in binary mode: its line feeds stay single bytes.
+run(NAME token_to_standard_output EXIT 0 ARGS --api-key-file - --out - INPUT "key-\n\n"
+    STDOUT_HEX "000000010000000100000005000000016b65792d0a00000000"
+    EXPECT "out +standard output: the raw token, 25 bytes")
+# The Windows manual names the Windows library and paths.
+run(NAME help EXIT 0 ARGS --help
+    EXPECT "^Usage: authhost " "QELVUXAUTH64\\.dll beside authhost" "C:\\\\Program Files"
+    REJECT "\\.so" "/opt/")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} authhost run(s) under Wine failed")

@@ -2,7 +2,8 @@
 # check_elf_hardening.sh - reads a built shared library with readelf and checks what a host may
 # rely on: full RELRO, immediate binding, a non-executable stack, stack protector and fortified
 # calls, no text relocations or search paths, only the C library as a dependency, exactly the
-# exports of the export list and, on x86-64, the CET markings (IBT and SHSTK).
+# exports of the export list and the control-flow markings: CET (IBT and SHSTK) on x86-64, BTI
+# and PAC on arm64.
 #
 # Usage: check_elf_hardening.sh [--must-fail] [--no-fortify] [--stripped] LIBRARY EXPORTS_LIST
 #   --must-fail    succeed only when every check fails (the check's own test on a bad library)
@@ -71,6 +72,11 @@ no_search_path() { ! grep -Eq '\((RPATH|RUNPATH)\)' <<<"$dynamic"; }
 needs_only_libc() {
   local needed
   needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | tr '\n' ' ')
+  # Where the stack guard is a variable of the dynamic loader (arm64), the loader, the C
+  # library's own, is needed for it.
+  if grep -qx '__stack_chk_guard' <<<"$imports"; then
+    needed=$(sed -E 's/(^| )ld-linux-[a-z0-9_-]+\.so\.[0-9]+ /\1/' <<<"$needed")
+  fi
   [ "$needed" = "libc.so.6 " ]
 }
 stack_protected() { grep -qx '__stack_chk_fail' <<<"$imports"; }
@@ -80,6 +86,7 @@ fortified() {
 }
 exports_exactly_the_list() { [ "$exports" = "$expected_exports" ]; }
 cet_marked() { grep -Eq 'x86 feature: .*IBT.*SHSTK' <<<"$notes"; }
+branch_protected() { grep -Eq 'AArch64 feature: .*BTI.*PAC' <<<"$notes"; }
 no_symbol_table() { ! grep -Eq '\] \.symtab ' <<<"$sections"; }
 no_debug_info() { ! grep -Eq '\] \.(z?debug_[a-z_]+|comment) ' <<<"$sections"; }
 links_debug_file() { grep -Eq '\] \.gnu_debuglink ' <<<"$sections"; }
@@ -101,6 +108,9 @@ check "exports exactly the export list" "exports: $(tr '\n' ' ' <<<"$exports")" 
   exports_exactly_the_list
 if grep -Eq 'Machine: +Advanced Micro Devices X86-64' <<<"$header"; then
   check "CET: IBT and SHSTK" "no x86 feature IBT, SHSTK in the GNU property note" cet_marked
+elif grep -Eq 'Machine: +AArch64' <<<"$header"; then
+  check "branch protection: BTI and PAC" "no AArch64 feature BTI, PAC in the GNU property note" \
+    branch_protected
 fi
 if [ $stripped -eq 1 ]; then
   check "no symbol table" ".symtab present" no_symbol_table

@@ -235,7 +235,9 @@ void free(void *p) {
 
 namespace alloc_hooks {
 
-void arm(Plan plan) {
+namespace {
+
+void start(Plan plan, bool keepTracked) {
     resolve();
 #if defined(_WIN32)
     bindPlugin();
@@ -244,7 +246,21 @@ void arm(Plan plan) {
     g_plan = plan;
     g_count = 0;
     g_failed = 0;
+    if (!keepTracked) {
+        g_trackedCount = 0;
+        g_trackedAny.store(0, std::memory_order_release);
+    }
     g_armed.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+void arm(Plan plan) {
+    start(plan, false);
+}
+
+void rearm(Plan plan) {
+    start(plan, true);
 }
 
 void disarm() {
@@ -286,6 +302,16 @@ void reset() {
     Guard guard;
     g_trackedCount = 0;
     g_trackedAny.store(0, std::memory_order_release);
+}
+
+void restore() {
+    disarm();
+    setFreeObserver(nullptr, nullptr);
+    reset();
+    Guard guard;
+    g_plan = Plan{};
+    g_count = 0;
+    g_failed = 0;
 }
 
 }  // namespace alloc_hooks

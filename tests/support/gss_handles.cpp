@@ -67,6 +67,18 @@ OwnedCredential apiKeyCredential(const std::string &key) {
     return checked(result, std::move(credential), "GenerateInitialCredApiKey");
 }
 
+OwnedCredential credentialOfKind(int32_t kind, const std::string &userid,
+                                 const std::string &secret) {
+    switch (kind) {
+        case CRED_KIND_USERID_PASSWORD:
+            return userPasswordCredential(userid, secret);
+        case CRED_KIND_API_KEY:
+            return apiKeyCredential(secret);
+        default:
+            return accessTokenCredential(secret);
+    }
+}
+
 OwnedName principalName(const std::string &name) {
     HostBytes bytes(name);
     qelvux::host::ErrorText error;

@@ -65,6 +65,10 @@ using OwnedBuffer = Owned<gss_buffer_desc>;
 OwnedCredential userPasswordCredential(const std::string &userid, const std::string &password);
 OwnedCredential accessTokenCredential(const std::string &token);
 OwnedCredential apiKeyCredential(const std::string &key);
+// One of the three above by credential kind; the user ID counts for CRED_KIND_USERID_PASSWORD
+// only.
+OwnedCredential credentialOfKind(int32_t kind, const std::string &userid,
+                                 const std::string &secret);
 OwnedName principalName(const std::string &name);
 
 // The plug-in's own principal name as the host would pass it.

@@ -33,7 +33,7 @@ OM_uint32 initSecContext(const InitArgs &args, InitOutputs *outputs) {
     bool none = args.nullOptionalOutputs;
     return ops().gss_init_sec_context(
         &outputs->minor, args.credential, args.context, args.target, args.mech, args.reqFlags,
-        args.timeReq, GSS_C_NO_CHANNEL_BINDINGS, args.input, none ? nullptr : &outputs->actualMech,
+        args.timeReq, args.bindings, args.input, none ? nullptr : &outputs->actualMech,
         &outputs->token, none ? nullptr : &outputs->retFlags, none ? nullptr : &outputs->timeRec);
 }
 

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "host_interface.h"
+#include "plugin_fixture.h"
 
 namespace testing_support {
 
@@ -40,6 +41,8 @@ struct InitArgs {
     OM_uint32 reqFlags = 0;
     OM_uint32 timeReq = 3600;
     gss_buffer_t input = GSS_C_NO_BUFFER;
+    // Never read by the plug-in, so every call passes a pointer that faults if it is.
+    gss_channel_bindings_t bindings = unreadable<gss_channel_bindings_t>();
     bool nullOptionalOutputs = false;  // pass null actual_mech_type, ret_flags, time_rec
 };
 

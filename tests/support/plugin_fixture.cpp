@@ -55,6 +55,14 @@ int32_t captureLog(int32_t level, const char *line, int32_t length) {
     return 0;
 }
 
+bool restoreCaptureLog() {
+    ClientAuthFunctionTable table{};
+    const char *text = nullptr;
+    int32_t length = 0;
+    return plugin().init(CLIENT_AUTH_INTERFACE_VERSION, &table, captureLog, &text, &length) ==
+           PLUGIN_OK;
+}
+
 std::vector<LogLine> takeLogLines() {
     std::lock_guard<std::mutex> lock(g_logMutex);
     std::vector<LogLine> lines;
@@ -85,25 +93,6 @@ bool allZeroBytes(const void *block, size_t size) {
         }
     }
     return true;
-}
-
-std::string toHex(const std::string &bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
-}
-
-std::string fromHex(const std::string &hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
 }
 
 }  // namespace testing_support

@@ -23,6 +23,9 @@ struct LogLine {
 };
 
 int32_t captureLog(int32_t level, const char *line, int32_t length);
+// Runs the entry point again with captureLog, so lines come here whatever log function an
+// earlier test handed the plug-in. False when the entry point refuses.
+bool restoreCaptureLog();
 std::vector<LogLine> takeLogLines();  // and forget them
 
 // Bytes in a heap block of exactly their size, no terminator after them, so a read past the
@@ -45,15 +48,17 @@ class HostBytes {
     std::vector<char> bytes_;
 };
 
+// For an argument the plug-in must never read: any read through it faults, on every platform.
+template <typename Pointer>
+Pointer unreadable() {
+    return reinterpret_cast<Pointer>(uintptr_t{0x8});
+}
+
 // The bytes of a buffer the plug-in filled.
 std::string bufferBytes(const gss_buffer_desc &buffer);
 
 // True when every byte of the block is zero. Allocates nothing: free observers call it.
 bool allZeroBytes(const void *block, size_t size);
-
-// "0a1b..." for failure messages and golden vectors.
-std::string toHex(const std::string &bytes);
-std::string fromHex(const std::string &hex);
 
 }  // namespace testing_support
 

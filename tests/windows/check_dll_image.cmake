@@ -2,14 +2,17 @@
 # that would change how the host loads it or what it drags in.
 #   cmake -DOBJDUMP=... -DDLL=... -DMODULE_NAME=QELVUXAUTH64 -DEXPORTS_LIST=.../exports.list
 #         -DENTRY_POINT=qelvuxDllStartup [-DEXPECT_PROBLEM=regex] [-DSTRIPPED=ON]
-#         -P check_dll_image.cmake
+#         [-DALLOWED_IMPORTS=.../allowed_dll_imports.txt] -P check_dll_image.cmake
 # With EXPECT_PROBLEM it passes only when it finds a problem that matches: the tests show on
 # faulty modules that every check can fail. STRIPPED checks a module as it ships: no symbol table
 # or debug sections, a link to its debug file, and the entry point and constructor checks, which
 # need the symbol table, left out.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(input IN ITEMS OBJDUMP DLL MODULE_NAME EXPORTS_LIST ENTRY_POINT)
+if(NOT DEFINED ALLOWED_IMPORTS)
+  set(ALLOWED_IMPORTS ${CMAKE_CURRENT_LIST_DIR}/allowed_dll_imports.txt)
+endif()
+foreach(input IN ITEMS OBJDUMP DLL MODULE_NAME EXPORTS_LIST ENTRY_POINT ALLOWED_IMPORTS)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "check_dll_image.cmake needs -D${input}=...")
   endif()
@@ -147,6 +150,28 @@ foreach(row IN LISTS import_rows)
   if(NOT lower MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
     problem("imports ${name}")
   endif()
+endforeach()
+# Each imported function against the allow-list, so a new call that reads the environment, a
+# file or the registry fails even from a DLL that is allowed.
+file(STRINGS ${ALLOWED_IMPORTS} allowed_rows REGEX "^[^#]")
+set(allowed "")
+foreach(row IN LISTS allowed_rows)
+  string(STRIP "${row}" row)
+  string(TOLOWER "${row}" row)
+  list(APPEND allowed "${row}")
+endforeach()
+string(REGEX MATCHALL "DLL Name: [^\n]+\n[^\n]*\n([ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+[^\n]+\n)*"
+       import_blocks "${headers}")
+foreach(block IN LISTS import_blocks)
+  string(REGEX REPLACE "^DLL Name: ([^\n]+)\n.*" "\\1" dll "${block}")
+  string(REGEX MATCHALL "\n[ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+[^ \t\n]+" functions "${block}")
+  foreach(function IN LISTS functions)
+    string(REGEX REPLACE ".*[ \t]([^ \t]+)$" "\\1" function "${function}")
+    string(TOLOWER "${dll} ${function}" pair)
+    if(NOT pair IN_LIST allowed)
+      problem("imports ${dll} ${function}, which is not in the allow-list")
+    endif()
+  endforeach()
 endforeach()
 if(NOT headers MATCHES "DLL Name: KERNEL32\\.dll\n[^\n]*\n([^\n]+\n)*[^\n]*DisableThreadLibraryCalls")
   problem("does not import DisableThreadLibraryCalls from KERNEL32.dll")

@@ -204,7 +204,7 @@ TEST(WindowsModule, VersionResourceCarriesTheProjectVersionAndFileName) {
 }
 
 using GuardFn = uintptr_t (*)();
-using CopyFn = size_t (*)(const char *, size_t);
+using CopyFn = size_t (*)(const char *, size_t, char *);
 
 // The probe module starts the way the plug-in starts (the image check holds the plug-in to that
 // entry point); its exports read the guard and overrun a guarded frame.
@@ -232,10 +232,16 @@ TEST_F(StackGuard, OverrunEndsTheProcessAsAStackBufferOverrun) {
     ASSERT_NE(probe_.get(), nullptr) << GetLastError();
     auto copy = probeFunction<CopyFn>("probeCopyIntoFrame");
     ASSERT_NE(copy, nullptr);
-    const std::string bytes(64, '\x01');
-    EXPECT_EQ(copy(bytes.data(), 16), 16u);
+    std::string bytes(64, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i + 1);
+    }
+    char out[16] = {};
+    // Within the frame: returns normally, holding exactly the bytes in their order.
+    ASSERT_EQ(copy(bytes.data(), 16, out), 16u);
+    EXPECT_EQ(std::string(out, 16), bytes.substr(0, 16));
     // STATUS_STACK_BUFFER_OVERRUN, what __fastfail reports.
-    EXPECT_EXIT(copy(bytes.data(), bytes.size()),
+    EXPECT_EXIT(copy(bytes.data(), bytes.size(), out),
                 ::testing::ExitedWithCode(static_cast<int>(0xC0000409u)), "");
 }
 

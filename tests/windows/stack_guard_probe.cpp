@@ -11,15 +11,13 @@ __declspec(dllexport) uintptr_t probeStackGuard(void) {
     return __stack_chk_guard;
 }
 
-// Copies count bytes into a 16-byte frame buffer; more than that overruns it.
-__declspec(dllexport) size_t probeCopyIntoFrame(const char *bytes, size_t count) {
+// Copies count bytes into a 16-byte frame buffer, and the frame out to out; more than 16 bytes
+// overrun it.
+__declspec(dllexport) size_t probeCopyIntoFrame(const char *bytes, size_t count, char *out) {
     char frame[16];
     memcpy(frame, bytes, count);
-    size_t sum = 0;
-    for (char c : frame) {
-        sum += static_cast<unsigned char>(c);
-    }
-    return sum;
+    memcpy(out, frame, sizeof frame);
+    return sizeof frame;
 }
 
 }  // extern "C"

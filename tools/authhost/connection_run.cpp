@@ -1,11 +1,12 @@
 // connection_run.cpp - the calls through the loader and the table, each recorded as a step with
-// its codes, texts and log lines.
+// its codes, texts and log lines; run_outcome.cpp judges them.
 #include "connection_run.h"
 
 #include <string.h>
 
-#include "exit_codes.h"
+#include "input_limits.h"
 #include "plugin_loader.h"
+#include "run_outcome.h"
 #include "status_names.h"
 #include "text_quote.h"
 #include "token_format.h"
@@ -67,6 +68,22 @@ Step pluginStep(const char *operation, const std::string &what, int32_t code,
     return step;
 }
 
+void addHint(Step *step, const std::string &hint) {
+    step->hint = hint;
+    step->notes.push_back(hint);
+}
+
+// The plug-in's "too long" texts name no limit, and its API-key text speaks of an access token.
+void hintAtLimit(Step *step, const char *what, size_t size, size_t limit) {
+    if (step->failed && size > limit) {
+        addHint(step, std::string(what) + " has " + std::to_string(size) + " bytes; at most " +
+                          std::to_string(limit) + " are taken");
+    }
+}
+
+constexpr char kOwnNameHint[] =
+    "the plug-in answers only to QELVUXauth, upper and lower case distinct";
+
 StatusText displayStatus(const Plugin &plugin, OM_uint32 status, int32_t type) {
     StatusText described;
     described.asked = true;
@@ -104,37 +121,6 @@ Step gssStep(const Plugin &plugin, const char *operation, const std::string &wha
         step.minorText = displayStatus(plugin, minor, GSS_C_MECH_CODE);
     }
     return step;
-}
-
-const char *emptySlot(const ClientAuthFunctionTable &ops) {
-    struct Slot {
-        const char *name;
-        bool filled;
-    };
-    const Slot slots[] = {
-        {"QueryDefaultLogin", ops.QueryDefaultLogin != nullptr},
-        {"GenerateInitialCredential", ops.GenerateInitialCredential != nullptr},
-        {"ProcessServerPrincipalName", ops.ProcessServerPrincipalName != nullptr},
-        {"ReleaseToken", ops.ReleaseToken != nullptr},
-        {"ReleaseErrorText", ops.ReleaseErrorText != nullptr},
-        {"FreeInitInfo", ops.FreeInitInfo != nullptr},
-        {"TerminatePlugin", ops.TerminatePlugin != nullptr},
-        {"gss_init_sec_context", ops.gss_init_sec_context != nullptr},
-        {"gss_delete_sec_context", ops.gss_delete_sec_context != nullptr},
-        {"gss_display_status", ops.gss_display_status != nullptr},
-        {"gss_release_buffer", ops.gss_release_buffer != nullptr},
-        {"gss_release_cred", ops.gss_release_cred != nullptr},
-        {"gss_release_name", ops.gss_release_name != nullptr},
-        {"GenerateInitialCredAccessToken", ops.GenerateInitialCredAccessToken != nullptr},
-        {"GenerateInitialCredApiKey", ops.GenerateInitialCredApiKey != nullptr},
-    };
-    static_assert(sizeof slots / sizeof slots[0] == 15, "fifteen operations");
-    for (const Slot &slot : slots) {
-        if (!slot.filled) {
-            return slot.name;
-        }
-    }
-    return nullptr;
 }
 
 // The connection's handles, as the host's variables hold them.
@@ -178,6 +164,16 @@ class Connection {
                                                           &handles_.credential, &error);
         }
         Step step = pluginStep(operation, what, code, error);
+        if (credential.kind == CRED_KIND_USERID_PASSWORD) {
+            hintAtLimit(&step, "the user ID", credential.user.size(), kMaxUserIdBytes);
+            if (step.hint.empty()) {
+                hintAtLimit(&step, "the password", secret.size(), kMaxPasswordBytes);
+            }
+        } else {
+            hintAtLimit(&step,
+                        credential.kind == CRED_KIND_API_KEY ? "the API key" : "the access token",
+                        secret.size(), kMaxTokenOrKeyBytes);
+        }
         if (code == PLUGIN_OK && credential.kind == CRED_KIND_USERID_PASSWORD) {
             // Easy to miss when standard input was empty by mistake.
             if (credential.user.empty()) {
@@ -199,6 +195,9 @@ class Connection {
         Step step = pluginStep(
             "ProcessServerPrincipalName",
             "target " + quotedShort(target) + " (" + bytesCount(target.size()) + ")", code, error);
+        if (step.failed) {
+            addHint(&step, kOwnNameHint);
+        }
         report_->steps.push_back(step);
         return code == PLUGIN_OK;
     }
@@ -228,9 +227,7 @@ class Connection {
         }
         noteContextState(&first, major);
         if (major == GSS_S_BAD_NAME && report_->hasTarget) {
-            first.notes.push_back(
-                "the plug-in answers to its own name only: \"QELVUXauth\", upper and lower case "
-                "distinct");
+            addHint(&first, kOwnNameHint);
         }
         if (report_->mutual && major == GSS_S_COMPLETE) {
             first.notes.push_back("done in one call although GSS_C_MUTUAL_FLAG was asked");
@@ -328,54 +325,6 @@ class Connection {
     Handles handles_;
 };
 
-std::string stepStatus(const Step &step) {
-    if (step.kind == StepKind::PluginCode) {
-        std::string status =
-            std::string(pluginCodeName(step.code)) + " (" + std::to_string(step.code) + ")";
-        return step.hasErrorText ? status + ": " + step.errorText : status;
-    }
-    char value[16];
-    snprintf(value, sizeof value, "0x%08x", step.major);
-    std::string status = std::string(majorStatusName(step.major)) + " (" + value + ")";
-    if (step.minorWritten) {
-        status += ", minor " + std::to_string(step.minor) + " " + minorStatusName(step.minor);
-    }
-    return status;
-}
-
-void finish(RunReport *report, OM_uint32 finalMajor) {
-    for (const Step &step : report->steps) {
-        if (step.failed) {
-            report->result = RunResult::Refused;
-            report->message = step.operation + " refused: " + stepStatus(step);
-            if (!step.log.empty()) {
-                report->message += "; log: " + step.log.back().text;
-            }
-            report->exitCode = kExitRefused;
-            return;
-        }
-    }
-    if (finalMajor != GSS_S_COMPLETE) {
-        report->result = RunResult::Refused;
-        report->message = "the context was not established";
-        report->exitCode = kExitRefused;
-        return;
-    }
-    if (report->hasToken) {
-        TokenLayout layout = decodeToken(report->token.data(), report->token.size());
-        if (!layout.wellFormed) {
-            report->result = RunResult::MalformedToken;
-            report->message = "the plug-in made a malformed token: " + layout.problem;
-            report->exitCode = kExitMalformed;
-            return;
-        }
-    }
-    report->result = RunResult::Success;
-    report->message =
-        "the context is established; the token has " + bytesCount(report->token.size());
-    report->exitCode = kExitOk;
-}
-
 }  // namespace
 
 void runConnection(const SecretBytes &secret, RunReport *report) {
@@ -383,21 +332,20 @@ void runConnection(const SecretBytes &secret, RunReport *report) {
     std::string error;
     takeLog();
     if (!qelvux::host::loadPlugin(report->pluginPath, captureLog, &plugin, &error)) {
-        report->result = RunResult::LoadFailed;
+        report->result = Outcome::LoadFailed;
         report->message = "cannot load the plug-in: " + error;
-        report->exitCode = kExitLoad;
         return;
     }
-    Step init =
-        pluginStep(CLIENT_AUTH_ENTRY_POINT_NAME, "interface version 2", PLUGIN_OK, ErrorText{});
+    Step init = pluginStep(CLIENT_AUTH_ENTRY_POINT_NAME,
+                           "interface version " + std::to_string(CLIENT_AUTH_INTERFACE_VERSION),
+                           PLUGIN_OK, ErrorText{});
     init.notes.push_back("table version " + std::to_string(plugin.ops.tableVersion) +
                          ", plug-in kind " + std::to_string(plugin.ops.pluginKind));
     report->steps.push_back(init);
-    if (const char *slot = emptySlot(plugin.ops)) {
-        report->result = RunResult::LoadFailed;
+    if (const char *slot = qelvux::host::emptyOperationSlot(plugin.ops)) {
+        report->result = Outcome::LoadFailed;
         report->message =
             "cannot use the plug-in: it left the table's slot for " + std::string(slot) + " empty";
-        report->exitCode = kExitLoad;
         qelvux::host::unloadPlugin(&plugin);
         return;
     }
@@ -410,7 +358,7 @@ void runConnection(const SecretBytes &secret, RunReport *report) {
     connection.releaseAll();
     connection.terminate();
     qelvux::host::unloadPlugin(&plugin);
-    finish(report, finalMajor);
+    judgeRun(report, finalMajor);
 }
 
 }  // namespace authhost

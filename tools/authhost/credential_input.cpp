@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "platform.h"
+#include "text_quote.h"
 
 namespace authhost {
 namespace {
@@ -17,7 +18,8 @@ bool readStream(FILE *stream, const std::string &name, SecretBytes *out, std::st
     for (;;) {
         size_t count = fread(chunk, 1, sizeof chunk, stream);
         if (out->size() + count > kMaxInputBytes) {
-            *error = name + ": longer than 1 MiB; no credential or token is that long";
+            *error = name + ": longer than 1 MiB (" + std::to_string(kMaxInputBytes) +
+                     " bytes); no credential or token is that long";
             ok = false;
             break;
         }
@@ -45,7 +47,7 @@ bool readFileOrStandardInput(const std::string &path, SecretBytes *out, std::str
         }
         return readStream(stdin, "standard input", out, error);
     }
-    FILE *file = fopen(path.c_str(), "rb");
+    FILE *file = openFile(path, "rb");
     if (file == nullptr) {
         *error = path + ": " + strerror(errno);
         return false;
@@ -73,12 +75,13 @@ void dropFinalLineEnd(SecretBytes *bytes) {
 
 }  // namespace
 
-bool readPassword(const std::string &user, SecretBytes *password, std::string *error) {
-    if (standardInputIsTerminal()) {
-        std::string prompt = "Password for " + user + ": ";
-        return readHiddenLine(prompt.c_str(), password, error);
+bool readPassword(const std::string &user, const std::string &file, SecretBytes *password,
+                  std::string *error) {
+    std::string path = file.empty() ? "-" : file;
+    if (path == "-" && standardInputIsTerminal()) {
+        return readHiddenLine("Password for " + printableOrQuoted(user) + ": ", password, error);
     }
-    if (!readFileOrStandardInput("-", password, error)) {
+    if (!readFileOrStandardInput(path, password, error)) {
         return false;
     }
     dropFinalLineEnd(password);

@@ -7,16 +7,16 @@
 
 #include <string>
 
+#include "input_limits.h"
 #include "secret_bytes.h"
 
 namespace authhost {
 
-// Inputs beyond this are refused before anything is loaded: no credential or token comes near.
-constexpr size_t kMaxInputBytes = size_t{1024} * 1024;
-
-// The password for user: all of standard input less one final line end, or, when standard
-// input is a terminal, one line typed at a prompt without echo.
-bool readPassword(const std::string &user, SecretBytes *password, std::string *error);
+// The password for user: from file when one is given ("-" being standard input), else all of
+// standard input; less one final line end. When that is a terminal, one line typed at a prompt
+// without echo instead.
+bool readPassword(const std::string &user, const std::string &file, SecretBytes *password,
+                  std::string *error);
 
 // An access token or API key from path, "-" being standard input (prompt shown, without echo,
 // when that is a terminal); one final line end is dropped.

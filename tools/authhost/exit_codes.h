@@ -1,4 +1,5 @@
-// exit_codes.h - authhost's exit statuses; --help documents them and scripts rely on them.
+// exit_codes.h - authhost's exit statuses; --help documents them and scripts rely on them. A run
+// keeps its outcome, and the status is derived from it here alone.
 #ifndef AUTHHOST_EXIT_CODES_H
 #define AUTHHOST_EXIT_CODES_H
 
@@ -12,6 +13,26 @@ enum ExitCode : int {
     kExitInput = 4,    // a credential, token, --out file or the report could not be read or written
     kExitMalformed = 5,  // a token breaks the format
 };
+
+enum class Outcome { Success, Refused, Usage, LoadFailed, InputFailed, Malformed };
+
+constexpr int exitStatus(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Success:
+            return kExitOk;
+        case Outcome::Refused:
+            return kExitRefused;
+        case Outcome::Usage:
+            return kExitUsage;
+        case Outcome::LoadFailed:
+            return kExitLoad;
+        case Outcome::InputFailed:
+            return kExitInput;
+        case Outcome::Malformed:
+            return kExitMalformed;
+    }
+    return kExitInput;
+}
 
 }  // namespace authhost
 

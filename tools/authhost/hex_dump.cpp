@@ -1,5 +1,6 @@
-// hex_dump.cpp - formats each row in a small buffer that is wiped once written, so revealed
-// secret bytes do not linger in the tool's own memory.
+// hex_dump.cpp - formats each row in a small buffer that is wiped once written; the stream's own
+// buffer is wiped at exit (main.cpp), so revealed secret bytes do not linger in the tool's
+// memory.
 #include "hex_dump.h"
 
 #include "secret_bytes.h"
@@ -54,7 +55,7 @@ void writeHexDump(FILE *out, const unsigned char *bytes, size_t size, ByteRange 
 void writeHexString(FILE *out, const unsigned char *bytes, size_t size, ByteRange masked) {
     for (size_t offset = 0; offset < size; ++offset) {
         if (isMasked(masked, offset)) {
-            fputs("**", out);
+            fputs("00", out);
         } else {
             fputc(kHexDigits[bytes[offset] >> 4], out);
             fputc(kHexDigits[bytes[offset] & 0xf], out);

@@ -12,7 +12,7 @@ namespace authhost {
 // "  0010  6e 6f 74 2d ** **  ...  |not-**|"; the bytes in masked appear as ** and *.
 void writeHexDump(FILE *out, const unsigned char *bytes, size_t size, ByteRange masked);
 
-// The same bytes as one hex string, "**" for each masked byte, straight to out.
+// The same bytes as one hex string, "00" for each masked byte, straight to out.
 void writeHexString(FILE *out, const unsigned char *bytes, size_t size, ByteRange masked);
 
 }  // namespace authhost

@@ -7,30 +7,20 @@
 namespace authhost {
 namespace {
 
-const char *runResultKey(RunResult result) {
+const char *resultKey(Outcome result, const char *success) {
     switch (result) {
-        case RunResult::Success:
-            return "success";
-        case RunResult::Refused:
+        case Outcome::Success:
+            return success;
+        case Outcome::Refused:
             return "refused";
-        case RunResult::LoadFailed:
+        case Outcome::Usage:
+            return "usage-error";
+        case Outcome::LoadFailed:
             return "load-failure";
-        case RunResult::InputFailed:
+        case Outcome::InputFailed:
             return "input-error";
-        case RunResult::MalformedToken:
+        case Outcome::Malformed:
             return "malformed-token";
-    }
-    return "unknown";
-}
-
-const char *decodeResultKey(DecodeResult result) {
-    switch (result) {
-        case DecodeResult::WellFormed:
-            return "well-formed";
-        case DecodeResult::Malformed:
-            return "malformed-token";
-        case DecodeResult::InputFailed:
-            return "input-error";
     }
     return "unknown";
 }
@@ -142,18 +132,32 @@ void writeToken(JsonWriter *json, const SecretBytes &token, const TokenLayout &l
     } else {
         json->null();
     }
+    // The hex stays hex: masked bytes are zeroed, and where they are is said beside it.
+    ByteRange masked = revealSecret ? ByteRange{} : secretBytesToMask(layout);
     json->key("hex");
-    json->hexString(bytes, token.size(), revealSecret ? ByteRange{} : secretBytesToMask(layout));
+    json->hexString(bytes, token.size(), masked);
+    json->key("hexMasked");
+    if (masked.end > masked.begin) {
+        json->beginObject();
+        json->key("offset");
+        json->number(static_cast<long long>(masked.begin));
+        json->key("length");
+        json->number(static_cast<long long>(masked.end - masked.begin));
+        json->endObject();
+    } else {
+        json->null();
+    }
     json->endObject();
 }
 
-void writeResult(JsonWriter *json, const char *result, const std::string &message, int exitCode) {
+void writeResult(JsonWriter *json, const char *result, const std::string &message,
+                 Outcome outcome) {
     json->key("result");
     json->string(result);
     json->key("message");
     json->string(message);
     json->key("exitCode");
-    json->number(exitCode);
+    json->number(exitStatus(outcome));
 }
 
 }  // namespace
@@ -169,6 +173,14 @@ void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
     json.boolean(report.demo);
     json.key("plugin");
     json.string(report.pluginPath);
+    json.key("pluginSize");
+    if (report.pluginInspected) {
+        json.number(static_cast<long long>(report.pluginFile.size));
+    } else {
+        json.null();
+    }
+    json.key("pluginSha256");
+    json.stringOrNull(report.pluginInspected, report.pluginFile.sha256);
     json.key("credential");
     json.beginObject();
     json.key("kind");
@@ -178,7 +190,11 @@ void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
     json.key("user");
     json.stringOrNull(report.credential.kind == CRED_KIND_USERID_PASSWORD, report.credential.user);
     json.key("secretLength");
-    json.number(static_cast<long long>(report.credential.secretLength));
+    if (report.credential.read) {
+        json.number(static_cast<long long>(report.credential.secretLength));
+    } else {
+        json.null();
+    }
     json.key("source");
     json.string(report.credential.source);
     json.endObject();
@@ -210,7 +226,7 @@ void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
     } else {
         json.null();
     }
-    writeResult(&json, runResultKey(report.result), report.message, report.exitCode);
+    writeResult(&json, resultKey(report.result, "success"), report.message, report.result);
     json.endObject();
     json.finish();
 }
@@ -225,12 +241,12 @@ void printDecodeJson(FILE *out, const DecodeReport &report, bool revealSecret) {
     json.key("file");
     json.string(report.file);
     json.key("token");
-    if (report.result != DecodeResult::InputFailed) {
+    if (report.result != Outcome::InputFailed) {
         writeToken(&json, report.token, report.layout, revealSecret);
     } else {
         json.null();
     }
-    writeResult(&json, decodeResultKey(report.result), report.message, report.exitCode);
+    writeResult(&json, resultKey(report.result, "well-formed"), report.message, report.result);
     json.endObject();
     json.finish();
 }

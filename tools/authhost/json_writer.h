@@ -35,7 +35,7 @@ class JsonWriter {
     void number(long long value);
     void boolean(bool value);
     void null();
-    // A string of hex digits, "**" for each masked byte.
+    // A string of hex digits, "00" for each masked byte.
     void hexString(const unsigned char *bytes, size_t size, ByteRange masked);
 
   private:

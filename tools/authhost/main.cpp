@@ -1,13 +1,21 @@
 // main.cpp - authhost: parses the command line and hands over to the run or to decode.
 #include <stdio.h>
 
+#include <string>
+#include <vector>
+
 #include "decode_command.h"
 #include "exit_codes.h"
 #include "help_text.h"
 #include "options.h"
+#include "platform.h"
 #include "run_command.h"
+#include "secret_bytes.h"
 
 namespace {
+
+// Standard output's buffer, so that revealed secret bytes passing through it can be wiped.
+char g_outputBuffer[8192];
 
 int dispatch(const authhost::ParsedOptions &parsed) {
     using namespace authhost;
@@ -30,13 +38,32 @@ int dispatch(const authhost::ParsedOptions &parsed) {
     return runCommand(parsed.options);
 }
 
+int run(int argc, char **argv) {
+    std::vector<std::string> arguments;
+    std::string error;
+    if (!authhost::commandLineArguments(argc, argv, &arguments, &error)) {
+        fprintf(stderr, "authhost: %s\n", error.c_str());
+        return authhost::kExitUsage;
+    }
+    if (!arguments.empty()) {
+        arguments.erase(arguments.begin());
+    }
+    return dispatch(authhost::parseOptions(arguments));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    int code = dispatch(authhost::parseOptions(argc, argv));
+    // Without it, stdio's own buffer serves; the run goes on either way.
+    bool ownBuffer = setvbuf(stdout, g_outputBuffer, _IOFBF, sizeof g_outputBuffer) == 0;
+    int code = run(argc, argv);
     // The report is written piece by piece without a check each; a write that failed (a full
     // disk, a closed pipe) stays flagged on the stream and is caught here, once.
-    if (fflush(stdout) != 0 || ferror(stdout) != 0) {
+    bool failed = fflush(stdout) != 0 || ferror(stdout) != 0;
+    if (ownBuffer) {
+        authhost::wipeMemory(g_outputBuffer, sizeof g_outputBuffer);
+    }
+    if (failed) {
         fprintf(stderr, "authhost: cannot write the report to standard output\n");
         return code == authhost::kExitOk ? authhost::kExitInput : code;
     }

@@ -1,20 +1,39 @@
-# authhost.1.gz, made from authhost --help at build time, so the manual and the page never part.
+# authhost.1.gz, made by help2man from authhost --help and --version at build time, so the manual
+# and the page never part. help2man dates the page from SOURCE_DATE_EPOCH when it is set.
 # Windows has no man pages: the zip ships the tool, whose --help is the manual.
 if(WIN32)
   return()
 endif()
+if(QELVUX_RELEASE)
+  find_program(QELVUX_HELP2MAN help2man REQUIRED)
+else()
+  find_program(QELVUX_HELP2MAN help2man)
+  if(NOT QELVUX_HELP2MAN)
+    message(STATUS "help2man not found: no authhost man page")
+    return()
+  endif()
+endif()
+
+# help2man runs the program itself: a cross-built one goes through its emulator.
+set(program $<TARGET_FILE:authhost>)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  set(program ${CMAKE_CURRENT_BINARY_DIR}/authhost-emulated-for-help2man)
+  file(GENERATE OUTPUT ${program} CONTENT "#!/bin/sh\nexec ${emulator} $<TARGET_FILE:authhost> \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                        WORLD_EXECUTE)
+endif()
+
 set(page ${CMAKE_CURRENT_BINARY_DIR}/authhost.1)
 add_custom_command(
   OUTPUT ${page}.gz
-  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:authhost>
-          "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DTITLE=AUTHHOST
-          "-DSOURCE=${PROJECT_NAME} ${PROJECT_VERSION}" -DOUTPUT=${page}
-          -P ${PROJECT_SOURCE_DIR}/cmake/HelpToMan.cmake
+  COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${QELVUX_HELP2MAN} --no-info --section=1
+          "--name=try, debug and script the QELVUXauth client authentication plug-in"
+          --output=${page} ${program}
   # -n: no name or time stamp in the gzip header.
   COMMAND ${QELVUX_GZIP} -9nf ${page}
-  DEPENDS authhost ${PROJECT_SOURCE_DIR}/cmake/HelpToMan.cmake
-          ${PROJECT_SOURCE_DIR}/cmake/help-to-man.awk
-  COMMENT "Making the authhost man page from its --help"
+  DEPENDS authhost
+  COMMENT "Making the authhost man page with help2man"
   VERBATIM)
 add_custom_target(authhost_manpage ALL DEPENDS ${page}.gz)
 install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT authhost)

@@ -11,12 +11,15 @@ namespace {
 enum class Id {
     Plugin,
     User,
+    PasswordFile,
     AccessTokenFile,
     ApiKeyFile,
     Target,
     Mutual,
+    AllowEmptySecret,
     RevealSecret,
     Json,
+    Quiet,
     Out,
     Help,
     Version
@@ -32,16 +35,21 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"--plugin", Id::Plugin, true, false},
     {"--user", Id::User, true, false},
+    {"--password-file", Id::PasswordFile, true, false},
     {"--access-token-file", Id::AccessTokenFile, true, false},
     {"--api-key-file", Id::ApiKeyFile, true, false},
     {"--target", Id::Target, true, false},
     {"--mutual", Id::Mutual, false, false},
+    {"--allow-empty-secret", Id::AllowEmptySecret, false, false},
     {"--reveal-secret", Id::RevealSecret, false, true},
     {"--json", Id::Json, false, true},
+    {"--quiet", Id::Quiet, false, true},
+    {"-q", Id::Quiet, false, true},
     {"--out", Id::Out, true, false},
     {"--help", Id::Help, false, true},
     {"-h", Id::Help, false, true},
     {"--version", Id::Version, false, true},
+    {"-V", Id::Version, false, true},
 };
 
 const OptionSpec *findOption(const std::string &name) {
@@ -75,11 +83,21 @@ struct Parser {
         seen.push_back(&option);
         switch (option.id) {
             case Id::Plugin:
+                if (value.empty()) {
+                    return "--plugin needs a file name";
+                }
                 options.hasPluginPath = true;
                 options.pluginPath = value;
                 break;
             case Id::User:
                 return chooseCredential(CredentialSource::UserPassword, option, value);
+            case Id::PasswordFile:
+                if (value.empty()) {
+                    return "--password-file needs a file name, or - for standard input";
+                }
+                options.hasPasswordFile = true;
+                options.passwordFile = value;
+                break;
             case Id::AccessTokenFile:
                 return chooseCredential(CredentialSource::AccessTokenFile, option, value);
             case Id::ApiKeyFile:
@@ -91,15 +109,21 @@ struct Parser {
             case Id::Mutual:
                 options.mutual = true;
                 break;
+            case Id::AllowEmptySecret:
+                options.allowEmptySecret = true;
+                break;
             case Id::RevealSecret:
                 options.revealSecret = true;
                 break;
             case Id::Json:
                 options.json = true;
                 break;
+            case Id::Quiet:
+                options.quiet = true;
+                break;
             case Id::Out:
                 if (value.empty()) {
-                    return "--out needs a file name";
+                    return "--out needs a file name, or - for standard output";
                 }
                 options.hasOutPath = true;
                 options.outPath = value;
@@ -140,11 +164,11 @@ ParsedOptions failure(const std::string &error) {
 
 }  // namespace
 
-ParsedOptions parseOptions(int argc, const char *const *argv) {
+ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
     Parser parser;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
         if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
             parser.positional.push_back(argument);
             continue;
@@ -174,10 +198,10 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
         }
         if (option->takesValue) {
             if (!hasInlineValue) {
-                if (i + 1 >= argc) {
+                if (i + 1 >= arguments.size()) {
                     return failure(name + " needs a value");
                 }
-                value = argv[++i];
+                value = arguments[++i];
             }
         } else if (hasInlineValue) {
             return failure(name + " takes no value");
@@ -210,6 +234,13 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     } else if (!parser.positional.empty()) {
         return failure("unexpected argument " + parser.positional[0] +
                        " (the only command is decode; authhost --help tells more)");
+    }
+    if (options.hasPasswordFile && options.credential != CredentialSource::UserPassword &&
+        options.command == Command::Run) {
+        return failure("--password-file goes with --user NAME");
+    }
+    if (options.quiet && options.json) {
+        return failure("--quiet prints nothing, so --json has nothing to format");
     }
     ParsedOptions parsed;
     parsed.ok = true;

@@ -3,6 +3,7 @@
 #define AUTHHOST_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 namespace authhost {
 
@@ -15,15 +16,19 @@ struct Options {
     bool hasPluginPath = false;
     std::string pluginPath;
     CredentialSource credential = CredentialSource::Demo;
-    std::string user;            // --user
+    std::string user;  // --user
+    bool hasPasswordFile = false;
+    std::string passwordFile;    // --password-file; "-" is standard input
     std::string credentialFile;  // --access-token-file / --api-key-file; "-" is standard input
     bool hasTarget = false;
     std::string target;
     bool mutual = false;
+    bool allowEmptySecret = false;
     bool revealSecret = false;
     bool json = false;
+    bool quiet = false;
     bool hasOutPath = false;
-    std::string outPath;
+    std::string outPath;     // "-" is standard output
     std::string decodeFile;  // decode FILE; "-" is standard input
 };
 
@@ -33,8 +38,9 @@ struct ParsedOptions {
     std::string error;  // without the program name
 };
 
-// Parses argv[1..argc-1]. Values come as "--name VALUE" or "--name=VALUE".
-ParsedOptions parseOptions(int argc, const char *const *argv);
+// Parses the arguments after the program name. Values come as "--name VALUE" or
+// "--name=VALUE".
+ParsedOptions parseOptions(const std::vector<std::string> &arguments);
 
 }  // namespace authhost
 

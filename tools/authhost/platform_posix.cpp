@@ -1,8 +1,11 @@
 // platform_posix.cpp - terminal and private files on POSIX systems.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -12,24 +15,88 @@
 #include "platform.h"
 
 namespace authhost {
+
+bool commandLineArguments(int argc, char **argv, std::vector<std::string> *arguments,
+                          std::string *) {
+    // The bytes as the shell passed them: a UTF-8 locale gives UTF-8.
+    arguments->assign(argv, argv + argc);
+    return true;
+}
+
+bool standardInputIsTerminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
+
+bool standardOutputIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+bool prepareStandardInput() {
+    return setvbuf(stdin, nullptr, _IONBF, 0) == 0;
+}
+
+bool prepareStandardOutputForBytes() {
+    return true;
+}
+
+bool standardInputHasUnreadData() {
+    struct stat info;
+    if (fstat(STDIN_FILENO, &info) != 0) {
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) {
+        off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+        return at >= 0 && info.st_size > at;
+    }
+    if (!S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode)) {
+        return false;  // a terminal, /dev/null
+    }
+    // An empty pipe whose writer has gone reports a hang-up alone.
+    pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;
+}
+
 namespace {
 
-// Restored by the signal handler too, so an interrupted prompt does not leave echo off.
+// The prompt's state, shared with the signal handlers.
+int g_terminal = -1;
 termios g_savedTerminal;
+termios g_quietTerminal;
 volatile sig_atomic_t g_terminalChanged = 0;
+char g_prompt[512];
+size_t g_promptLength = 0;
 
-constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previousActions[sizeof kRestoreSignals / sizeof kRestoreSignals[0]];
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr size_t kEndCount = sizeof kEndSignals / sizeof kEndSignals[0];
+constexpr size_t kStopCount = sizeof kStopSignals / sizeof kStopSignals[0];
+struct sigaction g_previousActions[kEndCount + kStopCount];
+
+void writeTerminal(const char *text, size_t size) {
+    while (size > 0) {
+        ssize_t count = write(g_terminal, text, size);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return;
+        }
+        text += count;
+        size -= static_cast<size_t>(count);
+    }
+}
 
 void restoreTerminal() {
     if (g_terminalChanged != 0) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+        tcsetattr(g_terminal, TCSAFLUSH, &g_savedTerminal);
         g_terminalChanged = 0;
     }
 }
 
-void restoreAndResignal(int signalNumber) {
+void onEndSignal(int signalNumber) {
     restoreTerminal();
+    // The shell's prompt then starts on a line of its own.
+    writeTerminal("\n", 1);
     // Without the default action back, raise would only run this handler again; either way the
     // program ends as the signal would have ended it.
     if (signal(signalNumber, SIG_DFL) == SIG_ERR || raise(signalNumber) != 0) {
@@ -37,37 +104,60 @@ void restoreAndResignal(int signalNumber) {
     }
 }
 
-void installRestoreHandlers() {
+void setHandler(int signalNumber, void (*handler)(int), struct sigaction *previous) {
     struct sigaction action;
     memset(&action, 0, sizeof action);
-    action.sa_handler = restoreAndResignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < sizeof kRestoreSignals / sizeof kRestoreSignals[0]; ++i) {
-        sigaction(kRestoreSignals[i], &action, &g_previousActions[i]);
+    sigaction(signalNumber, &action, previous);
+}
+
+// Stops as the signal asks, with the terminal as the shell expects it meanwhile; once continued
+// (fg), echo goes off again and the prompt is shown again, since the shell has changed the
+// terminal in between.
+void onStopSignal(int signalNumber) {
+    int savedErrno = errno;
+    bool changed = g_terminalChanged != 0;
+    restoreTerminal();
+    writeTerminal("\n", 1);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signalNumber);
+    // Without the default action back, raise would only run this handler again. The process
+    // stops inside raise and comes back here on SIGCONT; should any of it fail, the prompt simply
+    // carries on.
+    if (signal(signalNumber, SIG_DFL) != SIG_ERR && sigprocmask(SIG_UNBLOCK, &stop, nullptr) == 0) {
+        static_cast<void>(raise(signalNumber));
+    }
+    setHandler(signalNumber, onStopSignal, nullptr);
+    if (changed && tcsetattr(g_terminal, TCSAFLUSH, &g_quietTerminal) == 0) {
+        g_terminalChanged = 1;
+    }
+    writeTerminal(g_prompt, g_promptLength);
+    errno = savedErrno;
+}
+
+void installHandlers() {
+    for (size_t i = 0; i < kEndCount; ++i) {
+        setHandler(kEndSignals[i], onEndSignal, &g_previousActions[i]);
+    }
+    for (size_t i = 0; i < kStopCount; ++i) {
+        setHandler(kStopSignals[i], onStopSignal, &g_previousActions[kEndCount + i]);
     }
 }
 
-void removeRestoreHandlers() {
-    for (size_t i = 0; i < sizeof kRestoreSignals / sizeof kRestoreSignals[0]; ++i) {
-        sigaction(kRestoreSignals[i], &g_previousActions[i], nullptr);
+void removeHandlers() {
+    for (size_t i = 0; i < kEndCount; ++i) {
+        sigaction(kEndSignals[i], &g_previousActions[i], nullptr);
+    }
+    for (size_t i = 0; i < kStopCount; ++i) {
+        sigaction(kStopSignals[i], &g_previousActions[kEndCount + i], nullptr);
     }
 }
-
-}  // namespace
-
-bool standardInputIsTerminal() {
-    return isatty(STDIN_FILENO) == 1;
-}
-
-bool prepareStandardInput() {
-    return setvbuf(stdin, nullptr, _IONBF, 0) == 0;
-}
-
-namespace {
 
 ByteRead readTerminalByte(char *c, std::string *error) {
     for (;;) {
-        ssize_t count = read(STDIN_FILENO, c, 1);
+        ssize_t count = read(g_terminal, c, 1);
         if (count > 0) {
             return ByteRead::kByte;
         }
@@ -83,63 +173,140 @@ ByteRead readTerminalByte(char *c, std::string *error) {
 
 }  // namespace
 
-bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
-    installRestoreHandlers();
-    if (tcgetattr(STDIN_FILENO, &g_savedTerminal) == 0) {
-        termios quiet = g_savedTerminal;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL;  // the Enter key still moves the cursor to a new line
+bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *error) {
+    // The terminal itself, as password prompts use it: standard error may go to a file.
+    int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    g_terminal = terminal >= 0 ? terminal : STDIN_FILENO;
+    g_promptLength = prompt.size() < sizeof g_prompt ? prompt.size() : sizeof g_prompt;
+    memcpy(g_prompt, prompt.data(), g_promptLength);
+    installHandlers();
+    bool ok = true;
+    if (tcgetattr(g_terminal, &g_savedTerminal) == 0) {
+        g_quietTerminal = g_savedTerminal;
+        g_quietTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        g_quietTerminal.c_lflag |= ECHONL;  // the Enter key still moves the cursor to a new line
         g_terminalChanged = 1;
         // With echo still on, the password would show as it is typed.
-        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+        if (tcsetattr(g_terminal, TCSAFLUSH, &g_quietTerminal) != 0) {
             *error = std::string("cannot turn off echo on the terminal: ") + strerror(errno);
-            restoreTerminal();
-            removeRestoreHandlers();
-            return false;
+            g_terminalChanged = 0;
+            ok = false;
         }
     }
-    // Echo is off before the prompt shows: nothing typed after it can appear.
-    fputs(prompt, stderr);
-    fflush(stderr);
-    bool ok = readSecretLine(readTerminalByte, line, error);
-    restoreTerminal();
-    removeRestoreHandlers();
-    if (!ok) {
-        fputc('\n', stderr);
+    if (ok) {
+        // Echo is off before the prompt shows: nothing typed after it can appear.
+        writeTerminal(g_prompt, g_promptLength);
+        ok = readSecretLine(readTerminalByte, line, error);
+        restoreTerminal();
+        if (!ok) {
+            writeTerminal("\n", 1);
+        }
     }
+    removeHandlers();
+    if (terminal >= 0) {
+        close(terminal);
+    }
+    g_terminal = -1;
     return ok;
+}
+
+namespace {
+
+std::string folderOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool checkPrivateFileTarget(const std::string &path, std::string *error) {
+    std::string folder = folderOf(path);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) {
+        *error = path + ": " + strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *error = path + ": " + folder + " is not a folder";
+        return false;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        *error = path + ": the folder " + folder + " is not writable: " + strerror(errno);
+        return false;
+    }
+    if (lstat(path.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            *error = path + ": a symbolic link; authhost does not write through one";
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            *error = path + ": not a regular file";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        *error = path + ": " + strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
                       std::string *error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    std::string temporary = folderOf(path) + "/.authhost-token-XXXXXX";
+    // mkstemp creates the file anew (O_EXCL) with mode 0600, owned by whoever runs authhost.
+    int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0) {
-        *error = path + ": " + strerror(errno);
+        *error = path + ": cannot create a file beside it: " + strerror(errno);
         return false;
     }
-    // An existing file keeps its mode through O_TRUNC; the token holds a secret.
-    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        *error = path + ": " + strerror(errno);
-        close(fd);
-        return false;
-    }
+    bool ok = true;
     size_t written = 0;
-    while (written < size) {
+    while (ok && written < size) {
         ssize_t count = write(fd, data + written, size - written);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count < 0) {
             *error = path + ": " + strerror(errno);
-            close(fd);
-            return false;
+            ok = false;
+        } else {
+            written += static_cast<size_t>(count);
         }
-        written += static_cast<size_t>(count);
     }
-    if (close(fd) != 0) {
+    if (close(fd) != 0 && ok) {
+        *error = path + ": " + strerror(errno);
+        ok = false;
+    }
+    // rename replaces a link at path rather than following it.
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = path + ": " + strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+    }
+    return ok;
+}
+
+FILE *openFile(const std::string &path, const char *mode) {
+    return fopen(path.c_str(), mode);
+}
+
+bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) {
         *error = path + ": " + strerror(errno);
         return false;
     }
+    struct stat info;
+    if (stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = path + ": not a regular file";
+        return false;
+    }
+    *absolute = resolved;
     return true;
 }
 

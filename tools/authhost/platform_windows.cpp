@@ -1,70 +1,327 @@
-// platform_windows.cpp - console and private files on Windows.
+// platform_windows.cpp - console, command line and private files on Windows. Text crosses the
+// system boundary as UTF-16 and lives in authhost as UTF-8, so no code page changes it: the same
+// input gives the same token bytes as on Linux.
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <string.h>
+#include <wchar.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
-#include "line_reader.h"
 #include "platform.h"
 
 namespace authhost {
+namespace {
+
+// False when the text is not valid UTF-16 (a lone surrogate): never a "?" in its place.
+bool toUtf8(const wchar_t *wide, size_t size, std::string *text) {
+    text->clear();
+    if (size == 0) {
+        return true;
+    }
+    int count = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(size),
+                                    nullptr, 0, nullptr, nullptr);
+    if (count <= 0) {
+        return false;
+    }
+    text->resize(static_cast<size_t>(count));
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(size),
+                               &(*text)[0], count, nullptr, nullptr) == count;
+}
+
+bool toWide(const std::string &text, std::wstring *wide) {
+    wide->clear();
+    if (text.empty()) {
+        return true;
+    }
+    int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                    static_cast<int>(text.size()), nullptr, 0);
+    if (count <= 0) {
+        return false;
+    }
+    wide->resize(static_cast<size_t>(count));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                               static_cast<int>(text.size()), &(*wide)[0], count) == count;
+}
+
+std::wstring widePath(const std::string &path) {
+    std::wstring wide;
+    if (!toWide(path, &wide)) {
+        wide.clear();
+    }
+    return wide;
+}
+
+}  // namespace
+
+bool commandLineArguments(int, char **, std::vector<std::string> *arguments, std::string *error) {
+    // argv is in the ANSI code page, which has no room for most of Unicode.
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        *error = "cannot read the command line";
+        return false;
+    }
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        std::string argument;
+        ok = toUtf8(wide[i], wcslen(wide[i]), &argument);
+        if (!ok) {
+            *error = "argument " + std::to_string(i) + " is not valid Unicode text";
+        }
+        arguments->push_back(argument);
+    }
+    LocalFree(wide);
+    return ok;
+}
 
 bool standardInputIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
+}
+
+bool standardOutputIsTerminal() {
+    return _isatty(_fileno(stdout)) != 0;
 }
 
 bool prepareStandardInput() {
     return _setmode(_fileno(stdin), _O_BINARY) != -1 && setvbuf(stdin, nullptr, _IONBF, 0) == 0;
 }
 
+bool prepareStandardOutputForBytes() {
+    return _setmode(_fileno(stdout), _O_BINARY) != -1;
+}
+
+bool standardInputHasUnreadData() {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    switch (GetFileType(input)) {
+        case FILE_TYPE_PIPE: {
+            DWORD available = 0;
+            return PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) != 0 &&
+                   available > 0;
+        }
+        case FILE_TYPE_DISK: {
+            LARGE_INTEGER size, at, zero;
+            zero.QuadPart = 0;
+            return GetFileSizeEx(input, &size) != 0 &&
+                   SetFilePointerEx(input, zero, &at, FILE_CURRENT) != 0 &&
+                   size.QuadPart > at.QuadPart;
+        }
+        default:
+            return false;  // the console, NUL
+    }
+}
+
 namespace {
 
-ByteRead readConsoleByte(char *c, std::string *error) {
-    DWORD count = 0;
-    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), c, 1, &count, nullptr)) {
-        *error = "cannot read from the console";
-        return ByteRead::kError;
+// The prompt's console, shared with the Ctrl-C handler.
+HANDLE g_consoleIn = INVALID_HANDLE_VALUE;
+HANDLE g_consoleOut = INVALID_HANDLE_VALUE;
+DWORD g_savedMode = 0;
+volatile LONG g_modeChanged = 0;
+
+void writeConsole(const wchar_t *text, size_t size) {
+    DWORD written = 0;
+    WriteConsoleW(g_consoleOut, text, static_cast<DWORD>(size), &written, nullptr);
+}
+
+// Ctrl-C and closing the window: echo back on and the line ended before the process goes.
+BOOL WINAPI onConsoleEnd(DWORD) {
+    if (InterlockedExchange(&g_modeChanged, 0) != 0) {
+        SetConsoleMode(g_consoleIn, g_savedMode);
+        writeConsole(L"\r\n", 2);
     }
-    return count == 0 ? ByteRead::kEnd : ByteRead::kByte;
+    return FALSE;
 }
 
 }  // namespace
 
-bool readHiddenLine(const char *prompt, SecretBytes *line, std::string *error) {
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD savedMode = 0;
-    bool changed = GetConsoleMode(input, &savedMode) != 0;
+bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *error) {
+    // The console itself, as password prompts use it: standard error may go to a file.
+    g_consoleIn =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    g_consoleOut =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    bool ok = g_consoleIn != INVALID_HANDLE_VALUE && g_consoleOut != INVALID_HANDLE_VALUE &&
+              GetConsoleMode(g_consoleIn, &g_savedMode) != 0;
+    if (!ok) {
+        *error = "cannot open the console";
+    }
+    SetConsoleCtrlHandler(onConsoleEnd, TRUE);
     // With echo still on, the password would show as it is typed.
-    if (changed && SetConsoleMode(input, savedMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) == 0) {
-        *error = "cannot turn off echo on the console";
+    if (ok) {
+        DWORD quiet = (g_savedMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT |
+                      ENABLE_PROCESSED_INPUT;
+        InterlockedExchange(&g_modeChanged, 1);
+        if (SetConsoleMode(g_consoleIn, quiet) == 0) {
+            InterlockedExchange(&g_modeChanged, 0);
+            *error = "cannot turn off echo on the console";
+            ok = false;
+        }
+    }
+    if (ok) {
+        // Echo is off before the prompt shows: nothing typed after it can appear.
+        std::wstring widePrompt;
+        toWide(prompt, &widePrompt);
+        writeConsole(widePrompt.data(), widePrompt.size());
+        // One UTF-16 unit at a time, so no buffer beyond the line holds the secret.
+        std::wstring typed;
+        bool gotAny = false;
+        for (;;) {
+            wchar_t unit = 0;
+            DWORD count = 0;
+            if (ReadConsoleW(g_consoleIn, &unit, 1, &count, nullptr) == 0) {
+                *error = "cannot read from the console";
+                ok = false;
+                break;
+            }
+            if (count == 0 || (unit == 0x1a && !gotAny)) {  // end of input, or Ctrl-Z Enter
+                if (!gotAny) {
+                    *error = "no input: the prompt got end of input";
+                    ok = false;
+                }
+                break;
+            }
+            gotAny = true;
+            if (unit == L'\n') {
+                break;
+            }
+            if (unit != L'\r') {
+                typed.push_back(unit);
+            }
+            unit = 0;
+        }
+        std::string utf8;
+        if (ok && !toUtf8(typed.data(), typed.size(), &utf8)) {
+            *error = "the typed text is not valid Unicode";
+            ok = false;
+        }
+        if (ok) {
+            line->append(utf8.data(), utf8.size());
+        }
+        wipeMemory(&typed[0], typed.size() * sizeof(wchar_t));
+        wipeMemory(&utf8[0], utf8.size());
+        if (InterlockedExchange(&g_modeChanged, 0) != 0) {
+            SetConsoleMode(g_consoleIn, g_savedMode);
+        }
+        writeConsole(L"\r\n", 2);
+    }
+    SetConsoleCtrlHandler(onConsoleEnd, FALSE);
+    if (g_consoleIn != INVALID_HANDLE_VALUE) {
+        CloseHandle(g_consoleIn);
+    }
+    if (g_consoleOut != INVALID_HANDLE_VALUE) {
+        CloseHandle(g_consoleOut);
+    }
+    g_consoleIn = g_consoleOut = INVALID_HANDLE_VALUE;
+    return ok;
+}
+
+namespace {
+
+std::string folderOf(const std::string &path) {
+    size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return path.substr(0, slash == 0 || path[slash - 1] == ':' ? slash + 1 : slash);
+}
+
+}  // namespace
+
+bool checkPrivateFileTarget(const std::string &path, std::string *error) {
+    std::string folder = folderOf(path);
+    DWORD attributes = GetFileAttributesW(widePath(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        *error = path + ": no folder " + folder;
         return false;
     }
-    // Echo is off before the prompt shows: nothing typed after it can appear.
-    fputs(prompt, stderr);
-    fflush(stderr);
-    bool ok = readSecretLine(readConsoleByte, line, error);
-    if (changed) {
-        SetConsoleMode(input, savedMode);
+    attributes = GetFileAttributesW(widePath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            *error = path + ": a symbolic link; authhost does not write through one";
+            return false;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            *error = path + ": not a regular file";
+            return false;
+        }
     }
-    fputc('\n', stderr);
-    return ok;
+    return true;
 }
 
 bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
                       std::string *error) {
-    // A new file inherits the folder's access list, which in a user's profile admits the user
-    // alone.
-    FILE *file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = path + ": cannot create the file";
+    std::string temporary = folderOf(path) + "\\.authhost-token-" +
+                            std::to_string(GetCurrentProcessId()) + "-" +
+                            std::to_string(GetTickCount64());
+    std::wstring wideTemporary = widePath(temporary);
+    // Only the file's owner gets access; nothing is inherited from the folder.
+    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
+                                                             &descriptor, nullptr) == 0) {
+        *error = path + ": cannot make an owner-only access list";
         return false;
     }
-    bool ok = fwrite(data, 1, size, file) == size;
-    ok = fclose(file) == 0 && ok;
+    security.lpSecurityDescriptor = descriptor;
+    // CREATE_NEW: a file nobody else made, written with WriteFile, no stdio buffer in between.
+    HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    LocalFree(descriptor);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = path + ": cannot create a file beside it";
+        return false;
+    }
+    bool ok = true;
+    size_t written = 0;
+    while (ok && written < size) {
+        DWORD count = 0;
+        DWORD chunk = size - written > 65536 ? 65536 : static_cast<DWORD>(size - written);
+        ok = WriteFile(file, data + written, chunk, &count, nullptr) != 0 && count > 0;
+        written += count;
+    }
+    ok = CloseHandle(file) != 0 && ok;
+    if (ok) {
+        // Replaces a link at path rather than writing through it.
+        ok = MoveFileExW(wideTemporary.c_str(), widePath(path).c_str(),
+                         MOVEFILE_REPLACE_EXISTING) != 0;
+    }
     if (!ok) {
         *error = path + ": cannot write the file";
+        DeleteFileW(wideTemporary.c_str());
     }
     return ok;
+}
+
+FILE *openFile(const std::string &path, const char *mode) {
+    std::wstring wideMode(mode, mode + strlen(mode));
+    return _wfopen(widePath(path).c_str(), wideMode.c_str());
+}
+
+bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
+    std::wstring wide = widePath(path);
+    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    DWORD length = size == 0 ? 0 : GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) {
+        *error = path + ": cannot be resolved";
+        return false;
+    }
+    full.resize(length);
+    DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        *error = path + ": No such file or directory";
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *error = path + ": not a regular file";
+        return false;
+    }
+    return toUtf8(full.data(), full.size(), absolute);
 }
 
 }  // namespace authhost

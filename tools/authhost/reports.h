@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "exit_codes.h"
 #include "host_interface.h"
+#include "plugin_file.h"
 #include "secret_bytes.h"
 #include "token_format.h"
 
@@ -49,20 +51,24 @@ struct Step {
     StatusText minorText;
     std::vector<LogLine> log;
     std::vector<std::string> notes;  // what the call changed, for people
+    // authhost's own sentence where the plug-in's fixed text misleads or leaves out the limit;
+    // also among the notes.
+    std::string hint;
 };
-
-enum class RunResult { Success, Refused, LoadFailed, InputFailed, MalformedToken };
 
 struct CredentialSummary {
     uint32_t kind = CRED_KIND_USERID_PASSWORD;
-    std::string user;  // user ID and password only
+    std::string user;   // user ID and password only
+    bool read = false;  // secretLength counts what was read; nothing is claimed before
     size_t secretLength = 0;
     std::string source;  // "standard input", the file name, "the prompt", "demo"
 };
 
 struct RunReport {
     bool demo = false;
-    std::string pluginPath;
+    std::string pluginPath;  // as given, until inspected: then the absolute path
+    bool pluginInspected = false;
+    PluginFile pluginFile;
     CredentialSummary credential;
     bool hasTarget = false;
     std::string target;
@@ -73,23 +79,19 @@ struct RunReport {
     SecretBytes token;  // the plug-in's token, copied before its buffer went back
 
     bool outRequested = false;
-    std::string outPath;
+    std::string outPath;  // "-": standard output
     bool outWritten = false;
 
-    RunResult result = RunResult::Success;
+    Outcome result = Outcome::Success;
     std::string message;  // one line for people: what happened, or what went wrong
-    int exitCode = 0;
 };
-
-enum class DecodeResult { WellFormed, Malformed, InputFailed };
 
 struct DecodeReport {
     std::string file;  // "-" for standard input
     SecretBytes token;
     TokenLayout layout;
-    DecodeResult result = DecodeResult::WellFormed;
+    Outcome result = Outcome::Success;  // Success, Malformed or InputFailed
     std::string message;
-    int exitCode = 0;
 };
 
 }  // namespace authhost

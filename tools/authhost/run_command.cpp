@@ -1,15 +1,18 @@
-// run_command.cpp - the credential is read before the plug-in is loaded, so a prompt comes first
-// and a bad file costs nothing; the secret is wiped as soon as the connection is done.
+// run_command.cpp - everything that can be checked without the secret is checked first (the
+// --out folder, the plug-in file); the credential is read before the plug-in is loaded, so a
+// prompt comes first and a bad file costs nothing; the secret is wiped as soon as the connection
+// is done.
 #include "run_command.h"
 
 #include <stdio.h>
 
 #include "connection_run.h"
 #include "credential_input.h"
-#include "exit_codes.h"
 #include "json_output.h"
 #include "platform.h"
+#include "plugin_file.h"
 #include "plugin_loader.h"
+#include "report_delivery.h"
 #include "text_output.h"
 
 namespace authhost {
@@ -22,9 +25,36 @@ const char *stdinSource() {
     return standardInputIsTerminal() ? "the prompt" : "standard input";
 }
 
-// False with a message when the secret cannot be read.
-bool gatherCredential(const Options &options, RunReport *report, SecretBytes *secret,
-                      std::string *error) {
+std::string sourceOf(const std::string &file) {
+    return file == "-" ? stdinSource() : file;
+}
+
+bool readsStandardInput(const Options &options) {
+    switch (options.credential) {
+        case CredentialSource::Demo:
+            return false;
+        case CredentialSource::UserPassword:
+            return !options.hasPasswordFile || options.passwordFile == "-";
+        case CredentialSource::AccessTokenFile:
+        case CredentialSource::ApiKeyFile:
+            return options.credentialFile == "-";
+    }
+    return false;
+}
+
+const char *secretName(uint32_t kind) {
+    switch (kind) {
+        case CRED_KIND_ACCESS_TOKEN:
+            return "access token";
+        case CRED_KIND_API_KEY:
+            return "API key";
+        default:
+            return "password";
+    }
+}
+
+// What the credential is and where it comes from, before anything is read.
+void describeCredential(const Options &options, RunReport *report) {
     CredentialSummary &credential = report->credential;
     switch (options.credential) {
         case CredentialSource::Demo:
@@ -32,33 +62,85 @@ bool gatherCredential(const Options &options, RunReport *report, SecretBytes *se
             credential.kind = CRED_KIND_USERID_PASSWORD;
             credential.user = kDemoUser;
             credential.source = "the built-in demo sample";
-            secret->append(kDemoPassword, sizeof kDemoPassword - 1);
-            return true;
+            break;
         case CredentialSource::UserPassword:
             credential.kind = CRED_KIND_USERID_PASSWORD;
             credential.user = options.user;
-            credential.source = stdinSource();
-            if (!readPassword(options.user, secret, error)) {
-                *error = "cannot read the password: " + *error;
-                return false;
-            }
-            return true;
+            credential.source = sourceOf(options.hasPasswordFile ? options.passwordFile : "-");
+            break;
         case CredentialSource::AccessTokenFile:
-        case CredentialSource::ApiKeyFile: {
-            bool accessToken = options.credential == CredentialSource::AccessTokenFile;
-            credential.kind = accessToken ? CRED_KIND_ACCESS_TOKEN : CRED_KIND_API_KEY;
-            credential.source =
-                options.credentialFile == "-" ? stdinSource() : options.credentialFile;
-            if (!readCredentialFile(options.credentialFile,
-                                    accessToken ? "Access token: " : "API key: ", secret, error)) {
-                *error = std::string("cannot read the ") +
-                         (accessToken ? "access token" : "API key") + ": " + *error;
-                return false;
-            }
-            return true;
-        }
+            credential.kind = CRED_KIND_ACCESS_TOKEN;
+            credential.source = sourceOf(options.credentialFile);
+            break;
+        case CredentialSource::ApiKeyFile:
+            credential.kind = CRED_KIND_API_KEY;
+            credential.source = sourceOf(options.credentialFile);
+            break;
     }
-    return false;
+}
+
+// False with a message when the secret cannot be read.
+bool gatherCredential(const Options &options, RunReport *report, SecretBytes *secret,
+                      std::string *error) {
+    CredentialSummary &credential = report->credential;
+    bool ok = true;
+    switch (options.credential) {
+        case CredentialSource::Demo:
+            secret->append(kDemoPassword, sizeof kDemoPassword - 1);
+            break;
+        case CredentialSource::UserPassword:
+            ok = readPassword(options.user, options.passwordFile, secret, error);
+            break;
+        case CredentialSource::AccessTokenFile:
+            ok = readCredentialFile(options.credentialFile, "Access token: ", secret, error);
+            break;
+        case CredentialSource::ApiKeyFile:
+            ok = readCredentialFile(options.credentialFile, "API key: ", secret, error);
+            break;
+    }
+    if (!ok) {
+        *error = std::string("cannot read the ") + secretName(credential.kind) + ": " + *error;
+        return false;
+    }
+    credential.read = true;
+    credential.secretLength = secret->size();
+    // An empty pipe, an empty file or an unset variable piped in: a mistake far more often than
+    // a test of the plug-in's empty case.
+    if (secret->empty() && !report->demo && !options.allowEmptySecret) {
+        *error = std::string("the ") + secretName(credential.kind) + " from " + credential.source +
+                 " is empty; give --allow-empty-secret to send an empty one on purpose";
+        return false;
+    }
+    return true;
+}
+
+// Before the secret is read: a folder that cannot take the token must not cost a password.
+bool checkOut(const Options &options, RunReport *report) {
+    if (!options.hasOutPath) {
+        return true;
+    }
+    std::string error;
+    if (options.outPath == "-") {
+        if (standardOutputIsTerminal()) {
+            report->result = Outcome::Usage;
+            report->message =
+                "--out - writes the raw token, secret included, to standard output, which is a "
+                "terminal here; redirect it to a file or a program";
+            return false;
+        }
+        if (!prepareStandardOutputForBytes()) {
+            report->result = Outcome::InputFailed;
+            report->message = "cannot write the token to standard output in binary mode";
+            return false;
+        }
+        return true;
+    }
+    if (!checkPrivateFileTarget(options.outPath, &error)) {
+        report->result = Outcome::InputFailed;
+        report->message = "cannot write the token to --out: " + error;
+        return false;
+    }
+    return true;
 }
 
 void writeOut(RunReport *report) {
@@ -66,13 +148,43 @@ void writeOut(RunReport *report) {
         return;
     }
     std::string error;
-    report->outWritten =
-        writePrivateFile(report->outPath, report->token.data(), report->token.size(), &error);
-    if (!report->outWritten && report->exitCode == kExitOk) {
-        report->result = RunResult::InputFailed;
-        report->message = "cannot write the token to --out: " + error;
-        report->exitCode = kExitInput;
+    if (report->outPath == "-") {
+        report->outWritten =
+            fwrite(report->token.data(), 1, report->token.size(), stdout) == report->token.size() &&
+            fflush(stdout) == 0;
+        error = "standard output: the write failed";
+    } else {
+        report->outWritten =
+            writePrivateFile(report->outPath, report->token.data(), report->token.size(), &error);
     }
+    if (!report->outWritten && report->result == Outcome::Success) {
+        report->result = Outcome::InputFailed;
+        report->message = "cannot write the token to --out: " + error;
+    }
+}
+
+// Each check that fails ends the run with its outcome in the report.
+void connect(const Options &options, RunReport *report) {
+    if (report->outRequested && !checkOut(options, report)) {
+        return;
+    }
+    std::string error;
+    if (!inspectPluginFile(report->pluginPath, &report->pluginFile, &error)) {
+        report->result = Outcome::LoadFailed;
+        report->message = "cannot load the plug-in: " + error;
+        return;
+    }
+    report->pluginInspected = true;
+    report->pluginPath = report->pluginFile.path;
+    SecretBytes secret;
+    if (!gatherCredential(options, report, &secret, &error)) {
+        report->result = Outcome::InputFailed;
+        report->message = error;
+        return;
+    }
+    runConnection(secret, report);
+    secret.clear();
+    writeOut(report);
 }
 
 }  // namespace
@@ -86,30 +198,24 @@ int runCommand(const Options &options) {
     report.mutual = options.mutual;
     report.outRequested = options.hasOutPath;
     report.outPath = options.outPath;
+    describeCredential(options, &report);
 
-    SecretBytes secret;
-    std::string error;
-    if (gatherCredential(options, &report, &secret, &error)) {
-        report.credential.secretLength = secret.size();
-        runConnection(secret, &report);
-        secret.clear();
-        writeOut(&report);
-    } else {
-        report.result = RunResult::InputFailed;
-        report.message = error;
-        report.exitCode = kExitInput;
+    connect(options, &report);
+    if (report.result == Outcome::Usage) {
+        return finishReport(options, nullptr, report.result, report.message);
     }
 
-    if (options.json) {
-        printRunJson(stdout, report, options.revealSecret);
-    } else {
-        printRunText(stdout, report, options.revealSecret);
+    int status = deliverReport(options, report, options.json ? printRunJson : printRunText);
+    // Checked at the end, when a pipe's writer has long had its chance. Said even with --quiet:
+    // a real password must not vanish without a word.
+    if (!readsStandardInput(options) && standardInputHasUnreadData()) {
+        fprintf(stderr,
+                "authhost: standard input was not read: %s; give --user NAME to send a password "
+                "from it\n",
+                report.demo ? "the demo uses its own sample credential"
+                            : "the credential came from a file");
     }
-    fflush(stdout);
-    if (report.exitCode != kExitOk) {
-        fprintf(stderr, "authhost: %s\n", report.message.c_str());
-    }
-    return report.exitCode;
+    return status;
 }
 
 }  // namespace authhost

@@ -57,8 +57,9 @@ constexpr KindName kKinds[] = {
     {"access token", "access-token"},
 };
 static_assert(CRED_KIND_USERID_PASSWORD == 0 && CRED_KIND_API_KEY == 1 &&
-                  CRED_KIND_ACCESS_TOKEN == 2 && sizeof kKinds / sizeof kKinds[0] == 3,
+                  CRED_KIND_ACCESS_TOKEN == 2,
               "kinds are indexed by their value");
+constexpr uint32_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 }  // namespace
 
@@ -89,11 +90,11 @@ bool isGssError(OM_uint32 major) {
 }
 
 const char *credentialKindText(uint32_t kind) {
-    return kind < 3 ? kKinds[kind].text : nullptr;
+    return kind < kKindCount ? kKinds[kind].text : nullptr;
 }
 
 const char *credentialKindKey(uint32_t kind) {
-    return kind < 3 ? kKinds[kind].key : nullptr;
+    return kind < kKindCount ? kKinds[kind].key : nullptr;
 }
 
 }  // namespace authhost

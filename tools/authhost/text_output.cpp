@@ -127,16 +127,25 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
             "      password. Give --user, --access-token-file or --api-key-file for your own.\n\n",
             report.credential.user.c_str());
     }
-    fprintf(out, "plug-in     %s\n", report.pluginPath.c_str());
+    fprintf(out, "plug-in     %s\n", printableOrQuoted(report.pluginPath).c_str());
+    if (report.pluginInspected) {
+        fprintf(out, "            %s, sha256 %s\n",
+                bytesCount(static_cast<size_t>(report.pluginFile.size)).c_str(),
+                report.pluginFile.sha256.c_str());
+    }
     const CredentialSummary &credential = report.credential;
     std::string credentialLine = credentialText(credential.kind);
     if (credential.kind == CRED_KIND_USERID_PASSWORD) {
-        credentialLine += ": user " + quotedShort(credential.user) + ", password " +
-                          bytesCount(credential.secretLength);
-    } else {
-        credentialLine += ": " + bytesCount(credential.secretLength);
+        credentialLine += ": user " + quotedShort(credential.user) + ", password";
     }
-    fprintf(out, "credential  %s from %s\n", credentialLine.c_str(), credential.source.c_str());
+    // What was read, once it was read: a failed read has no length to show.
+    if (credential.read) {
+        credentialLine += (credential.kind == CRED_KIND_USERID_PASSWORD ? " " : ": ") +
+                          bytesCount(credential.secretLength) + " from " + credential.source;
+    } else {
+        credentialLine += " from " + credential.source + ": not read";
+    }
+    fprintf(out, "credential  %s\n", credentialLine.c_str());
     if (report.hasTarget) {
         fprintf(out, "target      %s\n", quotedShort(report.target).c_str());
     } else {
@@ -159,20 +168,21 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
         fputc('\n', out);
     }
     if (report.outRequested) {
-        fprintf(out, "out         %s: %s\n", report.outPath.c_str(),
+        fprintf(out, "out         %s: %s\n",
+                report.outPath == "-" ? "standard output" : report.outPath.c_str(),
                 report.outWritten ? ("the raw token, " + bytesCount(report.token.size())).c_str()
                                   : "not written");
     }
-    fprintf(out, "result      %s (exit %d)\n", report.message.c_str(), report.exitCode);
+    fprintf(out, "result      %s (exit %d)\n", report.message.c_str(), exitStatus(report.result));
 }
 
 void printDecodeText(FILE *out, const DecodeReport &report, bool revealSecret) {
     fprintf(out, "file        %s\n", report.file == "-" ? "standard input" : report.file.c_str());
-    if (report.result != DecodeResult::InputFailed) {
+    if (report.result != Outcome::InputFailed) {
         printToken(out, report.token, report.layout, revealSecret);
     }
     fputc('\n', out);
-    fprintf(out, "result      %s (exit %d)\n", report.message.c_str(), report.exitCode);
+    fprintf(out, "result      %s (exit %d)\n", report.message.c_str(), exitStatus(report.result));
 }
 
 }  // namespace authhost

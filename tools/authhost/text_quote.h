@@ -17,6 +17,11 @@ std::string quoted(const std::string &bytes);
 std::string quotedShort(const char *bytes, size_t size);
 std::string quotedShort(const std::string &bytes);
 
+// The text itself when every character is printable (ASCII or well-formed UTF-8 beyond the
+// control range), quoted() otherwise: a name in a prompt reads as typed, yet cannot move the
+// cursor or change the terminal.
+std::string printableOrQuoted(const std::string &bytes);
+
 }  // namespace authhost
 
 #endif  // AUTHHOST_TEXT_QUOTE_H

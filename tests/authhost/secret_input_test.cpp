@@ -1,0 +1,134 @@
+// secret_input_test.cpp - how a secret arrives, or fails to: --password-file, an empty secret
+// refused unless allowed, standard input that nothing read, the report claiming only what was
+// read, and --quiet.
+#include <gtest/gtest.h>
+
+#include "authhost_support.h"
+#include "case_name.h"
+
+namespace {
+
+using authhost_test::describe;
+using authhost_test::parseJson;
+using authhost_test::readFile;
+using authhost_test::runAuthhost;
+using authhost_test::scratchPath;
+using authhost_test::tokenBytes;
+
+TEST(PasswordFile, GivesThePasswordFromAFileOrStandardInput) {
+    std::string file = scratchPath("password");
+    std::string out = scratchPath("token.bin");
+    authhost_test::writeFile(file, "from-file\n");
+    authhost_test::Result result =
+        runAuthhost({"--user", "alice", "--password-file", file, "--out", out});
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(readFile(out), tokenBytes(0, "from-file", "alice"));
+    EXPECT_NE(result.out.find("password 9 bytes from " + file + "\n"), std::string::npos);
+
+    result = runAuthhost({"--user", "alice", "--password-file", "-", "--out", out}, "piped\n");
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(readFile(out), tokenBytes(0, "piped", "alice"));
+}
+
+struct EmptyCase {
+    const char *name;
+    std::vector<std::string> args;  // "{file}" stands for an empty file
+    const char *message;            // after "authhost: "
+};
+
+void PrintTo(const EmptyCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
+const EmptyCase kEmptyCases[] = {
+    {"PipedPassword", {"--user", "alice"}, "the password from standard input is empty"},
+    {"PasswordFile", {"--user", "alice", "--password-file", "{file}"}, "the password from {file}"},
+    {"AccessTokenFile", {"--access-token-file", "{file}"}, "the access token from {file} is empty"},
+    {"PipedApiKey", {"--api-key-file", "-"}, "the API key from standard input is empty"},
+};
+
+class EmptySecrets : public testing::TestWithParam<EmptyCase> {};
+
+// An empty pipe, an empty file, an unset variable piped in: refused unless asked for.
+TEST_P(EmptySecrets, AreAnErrorUnlessAllowed) {
+    const EmptyCase &c = GetParam();
+    std::string file = scratchPath("empty");
+    authhost_test::writeFile(file, "");
+    std::vector<std::string> args;
+    for (const std::string &arg : c.args) {
+        args.push_back(arg == "{file}" ? file : arg);
+    }
+    for (const char *input : {"", "\n"}) {
+        authhost_test::Result result = runAuthhost(args, input);
+        EXPECT_EQ(result.exitCode, 4) << describe(result);
+        std::string message = c.message;
+        size_t at = message.find("{file}");
+        if (at != std::string::npos) {
+            message.replace(at, 6, file);
+        }
+        EXPECT_EQ(result.err.rfind("authhost: " + message, 0), 0u) << describe(result);
+        EXPECT_NE(result.err.find("give --allow-empty-secret to send an empty one on purpose\n"),
+                  std::string::npos);
+        EXPECT_EQ(result.out.find("GenerateInitialCred"), std::string::npos) << "nothing ran";
+    }
+    args.push_back("--allow-empty-secret");
+    authhost_test::Result allowed = runAuthhost(args, "");
+    EXPECT_EQ(allowed.exitCode, 0) << describe(allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, EmptySecrets, testing::ValuesIn(kEmptyCases),
+                         testing_support::CaseName());
+
+// A password piped in while nothing reads standard input must not vanish without a word.
+TEST(UnreadInput, IsNamedOnStandardError) {
+    std::string token = scratchPath("token");
+    authhost_test::writeFile(token, "tok");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--access-token-file", token},
+          std::vector<std::string>{"-q"}}) {
+        authhost_test::Result result = runAuthhost(args, "my-real-password\n");
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_NE(result.err.find("authhost: standard input was not read: "), std::string::npos)
+            << describe(result);
+        EXPECT_NE(result.err.find("give --user NAME to send a password from it"),
+                  std::string::npos);
+    }
+    authhost_test::Result quiet = runAuthhost({});
+    EXPECT_EQ(quiet.err, "") << "an empty standard input is nothing to warn about";
+}
+
+TEST(ReadReport, ClaimsNoLengthForASecretThatWasNotRead) {
+    std::string missing = scratchPath("nosuch.key");
+    authhost_test::Result result = runAuthhost({"--api-key-file", missing});
+    EXPECT_EQ(result.exitCode, 4) << describe(result);
+    EXPECT_NE(result.out.find("credential  API key from " + missing + ": not read\n"),
+              std::string::npos)
+        << describe(result);
+    EXPECT_EQ(result.out.find(" 0 bytes from"), std::string::npos) << describe(result);
+    nlohmann::json json = parseJson(runAuthhost({"--api-key-file", missing, "--json"}).out);
+    EXPECT_TRUE(json.at("credential").at("secretLength").is_null());
+
+    result = process_runner::runOnTerminal(authhost_test::authhostPath(), {"--user", "alice"},
+                                           {{"Password for alice: ", "\x04"}});
+    EXPECT_EQ(result.exitCode, 4) << describe(result);
+    EXPECT_NE(result.out.find("password from the prompt: not read"), std::string::npos)
+        << describe(result);
+    EXPECT_EQ(result.out.find("0 bytes from the prompt"), std::string::npos) << describe(result);
+}
+
+TEST(Quiet, PrintsNothingAndTellsByTheExitStatus) {
+    struct Run {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    for (const Run &run : {Run{{"-q"}, 0}, Run{{"--quiet", "--target", "x"}, 1},
+                           Run{{"-q", "--plugin", scratchPath("missing.so")}, 3},
+                           Run{{"-q", "decode", scratchPath("missing.bin")}, 4}}) {
+        authhost_test::Result result = runAuthhost(run.args);
+        EXPECT_EQ(result.exitCode, run.exitCode) << describe(result);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// run_outcome.h - what a connection's steps add up to: the outcome and its one-line message.
+#ifndef AUTHHOST_RUN_OUTCOME_H
+#define AUTHHOST_RUN_OUTCOME_H
+
+#include "reports.h"
+
+namespace authhost {
+
+// Sets report->result and report->message from the steps, the final major status of the
+// exchange and the token.
+void judgeRun(RunReport *report, OM_uint32 finalMajor);
+
+}  // namespace authhost
+
+#endif  // AUTHHOST_RUN_OUTCOME_H

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
-need_packages cmake g++ libgtest-dev gcovr
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev gcovr
 
 dir="build-coverage"
 echo "--- building and running the suite (coverage workflow) ..."

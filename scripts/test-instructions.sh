@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
-need_packages cmake g++ libgtest-dev valgrind
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev valgrind
 
 budget=bench/instruction_budget.txt
 out=build/instructions

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
 # gcc's sanitizer runtimes come with g++; nothing else is needed.
-need_packages cmake g++ libgtest-dev
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev
 
 failed=0
 run_preset() {

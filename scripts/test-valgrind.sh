@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
-need_packages cmake g++ libgtest-dev valgrind
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev valgrind
 
 echo "--- building (default preset) ..."
 run_logged build/build.log cmake --workflow --preset build

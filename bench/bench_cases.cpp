@@ -10,31 +10,31 @@ namespace qelvux::bench {
 namespace {
 
 constexpr HandshakeCase kCases[] = {
-    {"password/8/16", CredentialKind::UseridPassword, 8, 16, false},
-    {"password/8/16/mutual", CredentialKind::UseridPassword, 8, 16, true},
-    {"password/1064/1064", CredentialKind::UseridPassword, 1064, 1064, false},
-    {"password/1064/1064/mutual", CredentialKind::UseridPassword, 1064, 1064, true},
-    {"access_token/0", CredentialKind::AccessToken, 0, 0, false},
-    {"access_token/0/mutual", CredentialKind::AccessToken, 0, 0, true},
-    {"access_token/1024", CredentialKind::AccessToken, 0, 1024, false},
-    {"access_token/1024/mutual", CredentialKind::AccessToken, 0, 1024, true},
-    {"access_token/8192", CredentialKind::AccessToken, 0, 8192, false},
-    {"access_token/8192/mutual", CredentialKind::AccessToken, 0, 8192, true},
-    {"api_key/8192", CredentialKind::ApiKey, 0, 8192, false},
-    {"api_key/8192/mutual", CredentialKind::ApiKey, 0, 8192, true},
+    {"password/8/16", CredentialKind::kUseridPassword, 8, 16, false},
+    {"password/8/16/mutual", CredentialKind::kUseridPassword, 8, 16, true},
+    {"password/1064/1064", CredentialKind::kUseridPassword, 1064, 1064, false},
+    {"password/1064/1064/mutual", CredentialKind::kUseridPassword, 1064, 1064, true},
+    {"access_token/0", CredentialKind::kAccessToken, 0, 0, false},
+    {"access_token/0/mutual", CredentialKind::kAccessToken, 0, 0, true},
+    {"access_token/1024", CredentialKind::kAccessToken, 0, 1024, false},
+    {"access_token/1024/mutual", CredentialKind::kAccessToken, 0, 1024, true},
+    {"access_token/8192", CredentialKind::kAccessToken, 0, 8192, false},
+    {"access_token/8192/mutual", CredentialKind::kAccessToken, 0, 8192, true},
+    {"api_key/8192", CredentialKind::kApiKey, 0, 8192, false},
+    {"api_key/8192/mutual", CredentialKind::kApiKey, 0, 8192, true},
 };
 
 // Closer together below 2 KiB, where glibc's copy changes method.
 constexpr HandshakeCase kSizeSweep[] = {
-    {"access_token/0", CredentialKind::AccessToken, 0, 0, false},
-    {"access_token/512", CredentialKind::AccessToken, 0, 512, false},
-    {"access_token/1024", CredentialKind::AccessToken, 0, 1024, false},
-    {"access_token/1536", CredentialKind::AccessToken, 0, 1536, false},
-    {"access_token/2048", CredentialKind::AccessToken, 0, 2048, false},
-    {"access_token/3072", CredentialKind::AccessToken, 0, 3072, false},
-    {"access_token/4096", CredentialKind::AccessToken, 0, 4096, false},
-    {"access_token/6144", CredentialKind::AccessToken, 0, 6144, false},
-    {"access_token/8192", CredentialKind::AccessToken, 0, 8192, false},
+    {"access_token/0", CredentialKind::kAccessToken, 0, 0, false},
+    {"access_token/512", CredentialKind::kAccessToken, 0, 512, false},
+    {"access_token/1024", CredentialKind::kAccessToken, 0, 1024, false},
+    {"access_token/1536", CredentialKind::kAccessToken, 0, 1536, false},
+    {"access_token/2048", CredentialKind::kAccessToken, 0, 2048, false},
+    {"access_token/3072", CredentialKind::kAccessToken, 0, 3072, false},
+    {"access_token/4096", CredentialKind::kAccessToken, 0, 4096, false},
+    {"access_token/6144", CredentialKind::kAccessToken, 0, 6144, false},
+    {"access_token/8192", CredentialKind::kAccessToken, 0, 8192, false},
 };
 
 template <size_t N>
@@ -73,14 +73,14 @@ const std::vector<ConnectionInput> &sizeSweepInputs() {
 std::string describe(const HandshakeCase &shape) {
     std::string text;
     switch (shape.kind) {
-        case CredentialKind::UseridPassword:
+        case CredentialKind::kUseridPassword:
             text = "user ID " + std::to_string(shape.useridLen) + ", password " +
                    std::to_string(shape.secretLen);
             break;
-        case CredentialKind::AccessToken:
+        case CredentialKind::kAccessToken:
             text = "access token " + std::to_string(shape.secretLen);
             break;
-        case CredentialKind::ApiKey:
+        case CredentialKind::kApiKey:
             text = "API key " + std::to_string(shape.secretLen);
             break;
     }

@@ -22,18 +22,18 @@ ConnectionInput makeInput(const HandshakeCase &shape) {
 
 int32_t tokenKind(CredentialKind kind) {
     switch (kind) {
-        case CredentialKind::UseridPassword:
+        case CredentialKind::kUseridPassword:
             return CRED_KIND_USERID_PASSWORD;
-        case CredentialKind::AccessToken:
+        case CredentialKind::kAccessToken:
             return CRED_KIND_ACCESS_TOKEN;
-        case CredentialKind::ApiKey:
+        case CredentialKind::kApiKey:
             return CRED_KIND_API_KEY;
     }
     return -1;
 }
 
 int32_t recordUseridLen(const ConnectionInput &input) {
-    return input.shape.kind == CredentialKind::UseridPassword ? input.shape.useridLen : 1;
+    return input.shape.kind == CredentialKind::kUseridPassword ? input.shape.useridLen : 1;
 }
 
 }  // namespace qelvux::bench

@@ -12,7 +12,7 @@
 
 namespace qelvux::bench {
 
-enum class CredentialKind { UseridPassword, AccessToken, ApiKey };
+enum class CredentialKind { kUseridPassword, kAccessToken, kApiKey };
 
 struct HandshakeCase {
     const char *label;  // "password/8/16": kind, then user ID and secret lengths

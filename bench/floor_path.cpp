@@ -7,7 +7,7 @@
 namespace qelvux::bench {
 
 gss_cred_id_t floorMakeCredential(const ConnectionInput &input) {
-    bool hostUserid = input.shape.kind == CredentialKind::UseridPassword;
+    bool hostUserid = input.shape.kind == CredentialKind::kUseridPassword;
     return floor_ops::makeCredential(
         tokenKind(input.shape.kind), hostUserid ? input.userid.data() : nullptr,
         recordUseridLen(input), input.secret.data(), input.shape.secretLen);

@@ -72,11 +72,11 @@ void registerConnections(const std::vector<ConnectionInput> &inputs, Section sec
 }  // namespace
 
 void registerHandshakeBenchmarks() {
-    registerConnections(handshakeInputs(), Section::Handshake, "handshake/");
+    registerConnections(handshakeInputs(), Section::kHandshake, "handshake/");
 }
 
 void registerSizeBenchmarks() {
-    registerConnections(sizeSweepInputs(), Section::Size, "size/");
+    registerConnections(sizeSweepInputs(), Section::kSize, "size/");
 }
 
 void registerScalingBenchmarks() {
@@ -87,7 +87,7 @@ void registerScalingBenchmarks() {
             }
             auto *benchmark = registerRole(
                 std::string("scaling/") + label,
-                BenchmarkRole{Section::Scaling, describe(input.shape), input.shape.secretLen},
+                BenchmarkRole{Section::kScaling, describe(input.shape), input.shape.secretLen},
                 [&input](benchmark::State &state) { pairedThreads(state, &input); });
             for (int threads : kThreadCounts) {
                 benchmark->Threads(threads);

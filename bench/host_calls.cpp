@@ -10,35 +10,35 @@
 namespace qelvux::bench {
 namespace {
 
-host::Plugin gPlugin;
-host::Plugin gInterfaceFloor;
+host::Plugin g_plugin;
+host::Plugin g_interfaceFloor;
 
 }  // namespace
 
 bool loadLibraries(std::string *error) {
     // Neither library logs on success, and a benchmark that fails stops with an error anyway.
-    if (!host::loadPlugin(host::defaultPluginPath(), nullptr, &gPlugin, error)) {
+    if (!host::loadPlugin(host::defaultPluginPath(), nullptr, &g_plugin, error)) {
         return false;
     }
     if (!host::loadPlugin(host::executableDirectory() + QELVUX_INTERFACE_FLOOR_FILE, nullptr,
-                          &gInterfaceFloor, error)) {
-        host::unloadPlugin(&gPlugin);
+                          &g_interfaceFloor, error)) {
+        host::unloadPlugin(&g_plugin);
         return false;
     }
     return true;
 }
 
 void unloadLibraries() {
-    host::unloadPlugin(&gInterfaceFloor);
-    host::unloadPlugin(&gPlugin);
+    host::unloadPlugin(&g_interfaceFloor);
+    host::unloadPlugin(&g_plugin);
 }
 
 const ClientAuthFunctionTable &plugin() {
-    return gPlugin.ops;
+    return g_plugin.ops;
 }
 
 const ClientAuthFunctionTable &interfaceFloor() {
-    return gInterfaceFloor.ops;
+    return g_interfaceFloor.ops;
 }
 
 void becomeMultiThreaded() {
@@ -51,18 +51,18 @@ bool hostMakeCredential(const ClientAuthFunctionTable &ops, const ConnectionInpu
     int32_t errorTextLen = 0;
     int32_t result = PLUGIN_ERR_UNSUPPORTED;
     switch (input.shape.kind) {
-        case CredentialKind::UseridPassword:
+        case CredentialKind::kUseridPassword:
             result = ops.GenerateInitialCredential(
                 input.userid.data(), input.shape.useridLen, nullptr, 0, 0, input.secret.data(),
                 input.shape.secretLen, nullptr, 0, nullptr, nullptr, credential, nullptr,
                 &errorText, &errorTextLen);
             break;
-        case CredentialKind::AccessToken:
+        case CredentialKind::kAccessToken:
             result = ops.GenerateInitialCredAccessToken(input.secret.data(), input.shape.secretLen,
                                                         nullptr, 0, nullptr, 0, 0, credential,
                                                         nullptr, &errorText, &errorTextLen);
             break;
-        case CredentialKind::ApiKey:
+        case CredentialKind::kApiKey:
             result = ops.GenerateInitialCredApiKey(input.secret.data(), input.shape.secretLen,
                                                    nullptr, 0, nullptr, 0, 0, credential, nullptr,
                                                    &errorText, &errorTextLen);

@@ -165,11 +165,11 @@ const ConnectionInput *inputFor(const char *label) {
 
 const char *creatorName(CredentialKind kind) {
     switch (kind) {
-        case CredentialKind::UseridPassword:
+        case CredentialKind::kUseridPassword:
             return "GenerateInitialCredential";
-        case CredentialKind::AccessToken:
+        case CredentialKind::kAccessToken:
             return "GenerateInitialCredAccessToken";
-        case CredentialKind::ApiKey:
+        case CredentialKind::kApiKey:
             return "GenerateInitialCredApiKey";
     }
     return "";
@@ -177,7 +177,7 @@ const char *creatorName(CredentialKind kind) {
 
 template <typename Fn>
 void registerOperation(const std::string &name, const std::string &row, Fn fn) {
-    registerRole(name, BenchmarkRole{Section::Operation, row, -1}, fn)->UseManualTime();
+    registerRole(name, BenchmarkRole{Section::kOperation, row, -1}, fn)->UseManualTime();
 }
 
 }  // namespace

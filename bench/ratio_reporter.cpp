@@ -160,7 +160,7 @@ void RatioReporter::printPairedTable(Section section, const std::string &title,
 
 void RatioReporter::printScaling(const std::string &over, std::ostream &out) const {
     for (const Registered &entry : registry()) {
-        if (entry.role.section != Section::Scaling) {
+        if (entry.role.section != Section::kScaling) {
             continue;
         }
         std::set<int64_t> threads;
@@ -222,18 +222,18 @@ void RatioReporter::printSummary(std::ostream &out, const std::string &over) con
             out << "\nERROR in " << key.first << ": " << samples.error << "\n";
         }
     }
-    printPairedTable(Section::Handshake,
+    printPairedTable(Section::kHandshake,
                      "Full handshake: credential, name, context, token and every release "
                      "(median ns per handshake and median ratio over " +
                          over + ")",
                      "case", out);
-    printPairedTable(Section::Size,
+    printPairedTable(Section::kSize,
                      "Full handshake against the size of the access token (median ns per "
                      "handshake and median ratio over " +
                          over + ")",
                      "secret", out);
     printPairedTable(
-        Section::Operation,
+        Section::kOperation,
         "Operations alone, in bursts of 32 (median ns per call and median ratio over " + over + ")",
         "operation", out);
     printScaling(over, out);
@@ -244,7 +244,7 @@ bool RatioReporter::writePlotData(const std::string &directory) const {
     std::ofstream size(directory + "/size.dat");
     size << "# secret bytes, then ns per connection: plug-in, floor, interface\n";
     for (const Registered &entry : registry()) {
-        if (entry.role.section != Section::Size) {
+        if (entry.role.section != Section::kSize) {
             continue;
         }
         Key key{entry.name, 1};
@@ -256,7 +256,7 @@ bool RatioReporter::writePlotData(const std::string &directory) const {
                "plug-in, floor\n";
     const char *separator = "";  // gnuplot's blocks are apart by two blank lines
     for (const Registered &entry : registry()) {
-        if (entry.role.section != Section::Scaling) {
+        if (entry.role.section != Section::kScaling) {
             continue;
         }
         // gnuplot takes the first line of a block as its title.

@@ -16,7 +16,7 @@
 
 namespace qelvux::bench {
 
-enum class Section { Handshake, Size, Operation, Scaling };
+enum class Section { kHandshake, kSize, kOperation, kScaling };
 
 // Which row of which table a registered benchmark fills. Every benchmark measures its sides
 // itself and reports them as counters (paired_runner.h).

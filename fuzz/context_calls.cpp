@@ -7,7 +7,7 @@
 #include "host_block.h"
 #include "security_context.h"
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 namespace {
 
 gss_OID_desc g_mechanism = {9, nullptr};
@@ -201,4 +201,4 @@ void releaseBuffer(Session &s) {
     FUZZ_CHECK(minor == kUntouchedMinor, "minor_status untouched");
 }
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz

@@ -4,7 +4,7 @@
 #include "fuzz_check.h"
 #include "host_block.h"
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 namespace {
 
 constexpr int32_t kMaxField = 1064;
@@ -104,4 +104,4 @@ void releaseCredential(Session &s) {
     s.dropCredential(s.in.pick(kSlots));
 }
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz

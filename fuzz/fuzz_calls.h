@@ -5,7 +5,7 @@
 
 #include "fuzz_session.h"
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 
 void generateCredential(Session &s);
 void generateTokenCredential(Session &s);
@@ -19,6 +19,6 @@ void displayStatus(Session &s);
 void trivialOperation(Session &s);
 void callEntryPoint(Session &s);
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz
 
 #endif  // QELVUX_FUZZ_CALLS_H

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 namespace {
 
 constexpr int32_t kBoundaries[] = {std::numeric_limits<int32_t>::min(),
@@ -63,4 +63,4 @@ std::string Input::bytes(size_t count) {
     return out;
 }
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz

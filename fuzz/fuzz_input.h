@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 
 class Input {
   public:
@@ -40,6 +40,6 @@ class Input {
     size_t at_ = 0;
 };
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz
 
 #endif  // QELVUX_FUZZ_INPUT_H

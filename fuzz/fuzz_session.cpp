@@ -9,7 +9,7 @@
 #include "principal_names.h"
 #include "security_context.h"
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 namespace {
 
 struct Line {
@@ -165,4 +165,4 @@ void Session::releaseAll() {
     expectLogLine(nullptr);
 }
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz

@@ -14,7 +14,7 @@
 #include "host_interface.h"
 #include "plugin_model.h"
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 
 inline constexpr size_t kSlots = 4;
 inline constexpr size_t kBufferSlots = 6;
@@ -81,6 +81,6 @@ class Session {
 // A pointer the plug-in must never read or write: a block of no bytes.
 const void *untouchable();
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz
 
 #endif  // QELVUX_FUZZ_SESSION_H

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 
 class HostBlock {
   public:
@@ -33,6 +33,6 @@ class HostBlock {
     char *block_ = nullptr;
 };
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz
 
 #endif  // QELVUX_FUZZ_HOST_BLOCK_H

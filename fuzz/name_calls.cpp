@@ -6,7 +6,7 @@
 #include "host_block.h"
 #include "principal_names.h"
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 namespace {
 
 // The host backs every length it passes; beyond this the fuzzer only says so.
@@ -86,4 +86,4 @@ void releaseName(Session &s) {
     s.dropName(s.in.pick(kSlots));
 }
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz

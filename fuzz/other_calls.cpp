@@ -4,7 +4,7 @@
 #include "fuzz_calls.h"
 #include "fuzz_check.h"
 
-namespace qelvux_fuzz {
+namespace qelvux::fuzz {
 namespace {
 
 gss_OID_desc g_mechanism = {9, nullptr};
@@ -111,4 +111,4 @@ void callEntryPoint(Session &s) {
     s.log = target;
 }
 
-}  // namespace qelvux_fuzz
+}  // namespace qelvux::fuzz

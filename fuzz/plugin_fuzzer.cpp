@@ -39,27 +39,27 @@ void onFree(const volatile void *block) {
 
 struct Call {
     const char *name;
-    void (*run)(qelvux_fuzz::Session &);
+    void (*run)(qelvux::fuzz::Session &);
 };
 
 // Context establishment is where the state lives: it gets the most draws.
 constexpr Call kCalls[] = {
-    {"GenerateInitialCredential", qelvux_fuzz::generateCredential},
-    {"GenerateInitialCred{AccessToken,ApiKey}", qelvux_fuzz::generateTokenCredential},
-    {"gss_release_cred", qelvux_fuzz::releaseCredential},
-    {"ProcessServerPrincipalName", qelvux_fuzz::processName},
-    {"ProcessServerPrincipalName", qelvux_fuzz::processName},
-    {"gss_release_name", qelvux_fuzz::releaseName},
-    {"gss_init_sec_context", qelvux_fuzz::initSecContext},
-    {"gss_init_sec_context", qelvux_fuzz::initSecContext},
-    {"gss_init_sec_context", qelvux_fuzz::initSecContext},
-    {"gss_init_sec_context", qelvux_fuzz::initSecContext},
-    {"gss_delete_sec_context", qelvux_fuzz::deleteSecContext},
-    {"gss_release_buffer", qelvux_fuzz::releaseBuffer},
-    {"gss_display_status", qelvux_fuzz::displayStatus},
-    {"a trivial operation", qelvux_fuzz::trivialOperation},
-    {"kvrsecClientAuthPluginInit", qelvux_fuzz::callEntryPoint},
-    {"GenerateInitialCredential", qelvux_fuzz::generateCredential},
+    {"GenerateInitialCredential", qelvux::fuzz::generateCredential},
+    {"GenerateInitialCred{AccessToken,ApiKey}", qelvux::fuzz::generateTokenCredential},
+    {"gss_release_cred", qelvux::fuzz::releaseCredential},
+    {"ProcessServerPrincipalName", qelvux::fuzz::processName},
+    {"ProcessServerPrincipalName", qelvux::fuzz::processName},
+    {"gss_release_name", qelvux::fuzz::releaseName},
+    {"gss_init_sec_context", qelvux::fuzz::initSecContext},
+    {"gss_init_sec_context", qelvux::fuzz::initSecContext},
+    {"gss_init_sec_context", qelvux::fuzz::initSecContext},
+    {"gss_init_sec_context", qelvux::fuzz::initSecContext},
+    {"gss_delete_sec_context", qelvux::fuzz::deleteSecContext},
+    {"gss_release_buffer", qelvux::fuzz::releaseBuffer},
+    {"gss_display_status", qelvux::fuzz::displayStatus},
+    {"a trivial operation", qelvux::fuzz::trivialOperation},
+    {"kvrsecClientAuthPluginInit", qelvux::fuzz::callEntryPoint},
+    {"GenerateInitialCredential", qelvux::fuzz::generateCredential},
 };
 constexpr size_t kCallCount = sizeof kCalls / sizeof kCalls[0];
 static_assert(kCallCount == 16);
@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     std::string error;
     // The plug-in beside the fuzzer, built with the same instrumentation.
     if (!qelvux::host::loadPlugin(qelvux::host::defaultPluginPath(),
-                                  qelvux_fuzz::logFunction(qelvux_fuzz::LogTarget::kFirst),
+                                  qelvux::fuzz::logFunction(qelvux::fuzz::LogTarget::kFirst),
                                   &g_plugin, &error)) {
         (void)fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
         abort();
     }
     FUZZ_CHECK(__sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0,
                "allocation hooks");
-    qelvux_fuzz::untouchable();  // allocated once, outside every count
+    qelvux::fuzz::untouchable();  // allocated once, outside every count
     return 0;
 }
 
@@ -92,15 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ClientAuthFunctionTable table;
     const char *text = nullptr;
     int32_t length = 0;
-    FUZZ_CHECK(g_plugin.init(2, &table, qelvux_fuzz::logFunction(qelvux_fuzz::LogTarget::kFirst),
+    FUZZ_CHECK(g_plugin.init(2, &table, qelvux::fuzz::logFunction(qelvux::fuzz::LogTarget::kFirst),
                              &text, &length) == PLUGIN_OK,
                "entry point");
 
     t_liveBlocks = 0;
     t_counting = true;
     {
-        qelvux_fuzz::Input input(data, size);
-        qelvux_fuzz::Session session(g_plugin.init, g_plugin.ops, &input);
+        qelvux::fuzz::Input input(data, size);
+        qelvux::fuzz::Session session(g_plugin.init, g_plugin.ops, &input);
         for (int call = 0; call < kMostCallsPerInput && !input.done(); ++call) {
             const Call &next = kCalls[input.pick(kCallCount)];
             if (g_trace) {

@@ -1,7 +1,7 @@
 // plugin_model.cpp - the expected answers.
 #include "plugin_model.h"
 
-namespace qelvux_fuzz::model {
+namespace qelvux::fuzz::model {
 namespace {
 
 constexpr int32_t kMaxUserid = 1064;
@@ -138,4 +138,4 @@ StatusOutcome displayStatus(OM_uint32 value, int32_t type, bool mechGiven) {
     return out;
 }
 
-}  // namespace qelvux_fuzz::model
+}  // namespace qelvux::fuzz::model

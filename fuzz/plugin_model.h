@@ -9,7 +9,7 @@
 
 #include "host_interface.h"
 
-namespace qelvux_fuzz::model {
+namespace qelvux::fuzz::model {
 
 // A host byte string as passed: a pointer (possibly null) and a signed length. bytes holds what
 // the pointer backs; when the length is in range it holds exactly length bytes.
@@ -64,6 +64,6 @@ StatusOutcome displayStatus(OM_uint32 value, int32_t type, bool mechGiven);
 
 inline constexpr char kInitInfoText[] = "FreeInitInfo: initInfo != NULL";
 
-}  // namespace qelvux_fuzz::model
+}  // namespace qelvux::fuzz::model
 
 #endif  // QELVUX_FUZZ_PLUGIN_MODEL_H

@@ -62,29 +62,29 @@ bool unquote(const std::string &text, std::string *bytes) {
 }
 
 void checkQuoting(const char *bytes, size_t size) {
-    std::string text = authhost::quoted(bytes, size);
+    std::string text = qelvux::authhost::quoted(bytes, size);
     std::string back;
     FUZZ_CHECK(unquote(text, &back), "quoted text is one quoted run of printable ASCII");
     FUZZ_CHECK(back == std::string(bytes, size), "quoted text stands for exactly its bytes");
 
-    std::string brief = authhost::quotedShort(bytes, size);
+    std::string brief = qelvux::authhost::quotedShort(bytes, size);
     if (size <= 64) {
         FUZZ_CHECK(brief == text, "a short value is quoted whole");
     } else {
-        std::string head = authhost::quoted(bytes, 48);
+        std::string head = qelvux::authhost::quoted(bytes, 48);
         FUZZ_CHECK(brief == head + "... (" + std::to_string(size) + " bytes in all)",
                    "a long value shows its first 48 bytes and its size");
     }
 }
 
-void checkRange(const authhost::ByteRange &range, size_t size, const char *what) {
+void checkRange(const qelvux::authhost::ByteRange &range, size_t size, const char *what) {
     FUZZ_CHECK(range.begin <= range.end && range.end <= size, what);
 }
 
 void checkLayout(const uint8_t *data, size_t size) {
-    authhost::TokenLayout layout = authhost::decodeToken(data, size);
+    qelvux::authhost::TokenLayout layout = qelvux::authhost::decodeToken(data, size);
     FUZZ_CHECK(layout.size == size, "the layout's size is the input's");
-    FUZZ_CHECK(layout.hasHeader == (size >= authhost::kTokenHeaderSize),
+    FUZZ_CHECK(layout.hasHeader == (size >= qelvux::authhost::kTokenHeaderSize),
                "the header is read exactly when 16 bytes are there");
     if (layout.hasHeader) {
         FUZZ_CHECK(layout.version == word(data) && layout.kind == word(data + 4) &&
@@ -98,30 +98,30 @@ void checkLayout(const uint8_t *data, size_t size) {
 
     // Well-formed by the format's own rules, worked out independently of the decoder.
     bool wellFormed =
-        size >= authhost::kTokenOverhead && word(data) == 1 && word(data + 4) < 3 &&
-        uint64_t{word(data + 8)} + word(data + 12) + authhost::kTokenOverhead == size &&
+        size >= qelvux::authhost::kTokenOverhead && word(data) == 1 && word(data + 4) < 3 &&
+        uint64_t{word(data + 8)} + word(data + 12) + qelvux::authhost::kTokenOverhead == size &&
         data[size - 1] == 0 && data[size - 2] == 0 && data[size - 3] == 0;
     FUZZ_CHECK(layout.wellFormed == wellFormed, "well-formed exactly as the format says");
-    FUZZ_CHECK(!layout.wellFormed || authhost::credentialKindText(layout.kind) != nullptr,
+    FUZZ_CHECK(!layout.wellFormed || qelvux::authhost::credentialKindText(layout.kind) != nullptr,
                "a well-formed token names a known kind");
 
-    authhost::ByteRange mask = authhost::secretBytesToMask(layout);
+    qelvux::authhost::ByteRange mask = qelvux::authhost::secretBytesToMask(layout);
     checkRange(mask, size, "the masked bytes lie inside the token");
     if (!layout.wellFormed) {
-        FUZZ_CHECK(size <= authhost::kTokenHeaderSize ||
-                       (mask.begin == authhost::kTokenHeaderSize && mask.end == size),
+        FUZZ_CHECK(size <= qelvux::authhost::kTokenHeaderSize ||
+                       (mask.begin == qelvux::authhost::kTokenHeaderSize && mask.end == size),
                    "every byte after a malformed token's header is masked");
         return;
     }
     checkRange(layout.secret, size, "the secret lies inside the token");
     checkRange(layout.userid, size, "the user ID lies inside the token");
     checkRange(layout.closing, size, "the closing bytes lie inside the token");
-    FUZZ_CHECK(layout.secret.begin == authhost::kTokenHeaderSize &&
+    FUZZ_CHECK(layout.secret.begin == qelvux::authhost::kTokenHeaderSize &&
                    layout.secret.end - layout.secret.begin == layout.secretLength &&
                    layout.userid.begin == layout.secret.end &&
                    layout.userid.end - layout.userid.begin == layout.useridLength &&
                    layout.closing.begin == layout.userid.end &&
-                   layout.closing.end - layout.closing.begin == authhost::kTokenClosingSize,
+                   layout.closing.end - layout.closing.begin == qelvux::authhost::kTokenClosingSize,
                "secret, user ID and closing bytes follow the header without gaps");
     FUZZ_CHECK(mask.begin == layout.secret.begin && mask.end == layout.secret.end,
                "a well-formed token masks its secret, nothing else");

@@ -12,7 +12,7 @@
 #include "byte_copy.h"
 #include "credentials.h"
 
-namespace qelvux {
+namespace qelvux::plugin {
 
 inline constexpr uint32_t kAuthTokenVersion = 1;
 inline constexpr size_t kAuthTokenHeaderSize = 16;
@@ -20,7 +20,7 @@ inline constexpr size_t kAuthTokenTrailerSize = 3;
 inline constexpr size_t kAuthTokenOverhead = kAuthTokenHeaderSize + kAuthTokenTrailerSize;
 static_assert(kAuthTokenOverhead == 19);
 
-namespace auth_token_detail {
+namespace detail {
 
 inline size_t byteCount(int32_t length) {
     return length > 0 ? static_cast<size_t>(length) : 0;
@@ -36,18 +36,18 @@ inline unsigned char *putWord(unsigned char *out, uint32_t word) {
     return out + sizeof(word);
 }
 
-}  // namespace auth_token_detail
+}  // namespace detail
 
 inline size_t authTokenSize(const CredentialRecord &credential) {
-    return kAuthTokenOverhead + auth_token_detail::byteCount(credential.secretLen) +
-           auth_token_detail::byteCount(credential.useridLen);
+    return kAuthTokenOverhead + detail::byteCount(credential.secretLen) +
+           detail::byteCount(credential.useridLen);
 }
 
 // Writes exactly authTokenSize(credential) bytes to out.
 QELVUX_FORCE_INLINE void writeAuthToken(const CredentialRecord &credential, unsigned char *out) {
-    using auth_token_detail::putWord;
-    size_t secretBytes = auth_token_detail::byteCount(credential.secretLen);
-    size_t useridBytes = auth_token_detail::byteCount(credential.useridLen);
+    using detail::putWord;
+    size_t secretBytes = detail::byteCount(credential.secretLen);
+    size_t useridBytes = detail::byteCount(credential.useridLen);
     out = putWord(out, kAuthTokenVersion);
     out = putWord(out, static_cast<uint32_t>(credential.kind));
     out = putWord(out, static_cast<uint32_t>(credential.secretLen));
@@ -59,6 +59,6 @@ QELVUX_FORCE_INLINE void writeAuthToken(const CredentialRecord &credential, unsi
     memset(out, 0, kAuthTokenTrailerSize);
 }
 
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 #endif  // QELVUX_PLUGIN_AUTH_TOKEN_H

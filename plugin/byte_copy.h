@@ -15,7 +15,7 @@
 #define QELVUX_FORCE_INLINE __attribute__((always_inline)) inline
 #endif
 
-namespace qelvux {
+namespace qelvux::plugin {
 
 // Copies n bytes; the two ranges do not overlap. Fixed-size memcpy calls compile to single
 // moves; two of them overlapping in the middle cover every length between one and two moves.
@@ -72,6 +72,6 @@ QELVUX_FORCE_INLINE void zeroBytes(void *to, size_t n) {
     }
 }
 
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 #endif  // QELVUX_PLUGIN_BYTE_COPY_H

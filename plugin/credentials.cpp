@@ -7,7 +7,7 @@
 #include "secure_wipe.h"
 #include "status_codes.h"
 
-namespace qelvux {
+namespace qelvux::plugin {
 namespace {
 
 struct Bytes {
@@ -96,9 +96,9 @@ int32_t makeTokenCredential(int32_t kind, const TokenOperationTexts &texts, cons
 }
 
 }  // namespace
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
-using namespace qelvux;
+using namespace qelvux::plugin;
 
 extern "C" {
 

@@ -16,11 +16,11 @@ struct CredentialRecord {
     char *secret;  // exactly secretLen bytes; null when secretLen is 0
 };
 
-namespace qelvux {
+namespace qelvux::plugin {
 inline constexpr int32_t kMaxUseridLength = 1064;
 inline constexpr int32_t kMaxPasswordLength = 1064;
 inline constexpr int32_t kMaxTokenLength = 8192;
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 
 #include "byte_copy.h"
 
-namespace qelvux {
+namespace qelvux::plugin {
 namespace {
 
 OM_uint32 deliver(const Text &text, OM_uint32 *minor_status, gss_buffer_t status_string) {
@@ -49,7 +49,7 @@ OM_uint32 describe(OM_uint32 *minor_status, OM_uint32 status_value, int32_t stat
 }
 
 }  // namespace
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 extern "C" {
 
@@ -57,7 +57,7 @@ OM_uint32 kvrvux_gss_display_status(OM_uint32 *minor_status, OM_uint32 status_va
                                     int32_t status_type, gss_OID mech_type,
                                     OM_uint32 *message_context, gss_buffer_t status_string) {
     OM_uint32 major =
-        qelvux::describe(minor_status, status_value, status_type, mech_type, status_string);
+        qelvux::plugin::describe(minor_status, status_value, status_type, mech_type, status_string);
     // Stored last: a host may pass one variable for both, and the whole description always
     // comes in one call.
     if (message_context != nullptr) {

@@ -7,11 +7,11 @@
 #include "host_interface.h"
 #include "status_codes.h"
 
-namespace qelvux {
+namespace qelvux::plugin {
 // One text for every non-zero major status.
 inline constexpr Text kMajorStatusText = literal("QELVUXauth plugin encounted an error");
 static_assert(kMajorStatusText.length == 36);
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 extern "C" {
 

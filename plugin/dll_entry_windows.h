@@ -18,11 +18,11 @@ extern uintptr_t __stack_chk_guard;
 
 }  // extern "C"
 
-namespace qelvux {
+namespace qelvux::plugin {
 
 // What the guard holds until the entry point has seeded it.
 inline constexpr uintptr_t kUnseededStackGuard = 0x2f8a5c0e6b1d4900u;
 
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 #endif  // QELVUX_PLUGIN_DLL_ENTRY_WINDOWS_H

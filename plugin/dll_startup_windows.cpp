@@ -7,7 +7,7 @@
 // ADVAPI32, which the plug-in must not import.
 extern "C" {
 
-uintptr_t __stack_chk_guard = qelvux::kUnseededStackGuard;
+uintptr_t __stack_chk_guard = qelvux::plugin::kUnseededStackGuard;
 
 void __stack_chk_fail(void) {
     // __fastfail: ends the process at once as a stack buffer overrun; no handler of the damaged
@@ -43,7 +43,7 @@ __attribute__((no_stack_protector)) void seedStackGuard(HINSTANCE module) {
     seed = mix(seed ^ reinterpret_cast<uintptr_t>(&now) ^ reinterpret_cast<uintptr_t>(module));
     // A zero low byte stops a runaway string copy from writing a guard that matches.
     seed &= ~uint64_t{0xff};
-    if (seed != 0 && seed != qelvux::kUnseededStackGuard) {
+    if (seed != 0 && seed != qelvux::plugin::kUnseededStackGuard) {
         __stack_chk_guard = static_cast<uintptr_t>(seed);
     }
 }

@@ -9,7 +9,7 @@
 #include "security_context.h"
 #include "status_codes.h"
 
-using namespace qelvux;
+using namespace qelvux::plugin;
 
 namespace {
 

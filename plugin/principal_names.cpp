@@ -6,7 +6,7 @@
 #include "byte_copy.h"
 #include "status_codes.h"
 
-using namespace qelvux;
+using namespace qelvux::plugin;
 
 extern "C" {
 

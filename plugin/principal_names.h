@@ -12,11 +12,11 @@ struct PrincipalNameRecord {
     char *value;     // exactly length bytes, no terminator
 };
 
-namespace qelvux {
+namespace qelvux::plugin {
 inline constexpr char kPrincipalName[] = "QELVUXauth";
 inline constexpr int32_t kPrincipalNameLength = 10;
 static_assert(sizeof(kPrincipalName) - 1 == kPrincipalNameLength);
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 
 #include "byte_copy.h"
 
-namespace qelvux {
+namespace qelvux::plugin {
 
 // Zeroes n bytes in a way the optimiser may not drop, even right before free(): the barrier
 // claims to read the memory. n 0 touches nothing.
@@ -24,6 +24,6 @@ inline void wipeAndFree(void *block, size_t n) {
     free(block);
 }
 
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 #endif  // QELVUX_PLUGIN_SECURE_WIPE_H

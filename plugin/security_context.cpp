@@ -11,7 +11,7 @@
 #include "secure_wipe.h"
 #include "status_codes.h"
 
-namespace qelvux {
+namespace qelvux::plugin {
 namespace {
 
 // The server's name must read "QELVUXauth" up to its first zero byte or its length, whichever
@@ -76,9 +76,9 @@ OM_uint32 failNoMemory(OM_uint32 *minor_status) {
 }
 
 }  // namespace
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
-using namespace qelvux;
+using namespace qelvux::plugin;
 
 extern "C" {
 

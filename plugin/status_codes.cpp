@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <atomic>
 
-namespace qelvux {
+namespace qelvux::plugin {
 namespace {
 
 // A host may call the entry point again while another thread is failing a call; an atomic makes
@@ -36,4 +36,4 @@ void logMallocFailure() {
     sendLine(kLogMallocFailure.chars, kLogMallocFailure.length);
 }
 
-}  // namespace qelvux
+}  // namespace qelvux::plugin

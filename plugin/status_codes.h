@@ -8,7 +8,7 @@
 
 #include "host_interface.h"
 
-namespace qelvux {
+namespace qelvux::plugin {
 
 // A constant text and its length in characters, terminating zero not counted.
 struct Text {
@@ -162,6 +162,6 @@ inline void clearErrorText(const char **errorText, int32_t *errorTextLen) {
     setErrorText(errorText, errorTextLen, nullptr);
 }
 
-}  // namespace qelvux
+}  // namespace qelvux::plugin
 
 #endif  // QELVUX_PLUGIN_STATUS_CODES_H

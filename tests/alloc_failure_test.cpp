@@ -14,10 +14,10 @@
 #include "case_name.h"
 #include "plugin_fixture.h"
 
-using testing_support::HostBytes;
-using testing_support::ops;
-using testing_support::plugin;
-using testing_support::takeLogLines;
+using qelvux::test::HostBytes;
+using qelvux::test::ops;
+using qelvux::test::plugin;
+using qelvux::test::takeLogLines;
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Attempt {
     std::function<void()> release;  // gives back what a success handed out
 };
 
-using Operation = std::function<Attempt(alloc_hooks::Plan)>;
+using Operation = std::function<Attempt(qelvux::test::alloc_hooks::Plan)>;
 
 struct AllocCase {
     const char *name;
@@ -57,7 +57,7 @@ std::string expectText(const char *text, int32_t length, const char *expected) {
 
 // Only gss_init_sec_context logs; every other failure must stay silent.
 std::string expectNoLogLine() {
-    std::vector<testing_support::LogLine> lines = takeLogLines();
+    std::vector<qelvux::test::LogLine> lines = takeLogLines();
     return lines.empty() ? std::string() : "logged: " + lines[0].text;
 }
 
@@ -69,16 +69,16 @@ void releaseCred(gss_cred_id_t handle) {
 using CredentialCall = std::function<int32_t(gss_cred_id_t *, void **, const char **, int32_t *)>;
 
 Operation credentialOperation(CredentialCall call, const char *mallocText) {
-    return [call, mallocText](alloc_hooks::Plan plan) {
+    return [call, mallocText](qelvux::test::alloc_hooks::Plan plan) {
         Attempt a;
         gss_cred_id_t handle = kUntouchedCred;
         void *initInfo = kUntouchedValue;
         const char *text = "stale";
         int32_t length = 99;
         takeLogLines();
-        alloc_hooks::arm(plan);
+        qelvux::test::alloc_hooks::arm(plan);
         int32_t code = call(&handle, &initInfo, &text, &length);
-        alloc_hooks::disarm();
+        qelvux::test::alloc_hooks::disarm();
         if (code == PLUGIN_OK) {
             a.succeeded = true;
             a.release = [handle] { releaseCred(handle); };
@@ -132,16 +132,16 @@ Operation apiKey(const char *key, int32_t keyLen) {
         "GenerateInitialCredApiKey: malloc failed");
 }
 
-Attempt principalName(alloc_hooks::Plan plan) {
+Attempt principalName(qelvux::test::alloc_hooks::Plan plan) {
     Attempt a;
     gss_name_t handle = kUntouchedName;
     const char *text = "stale";
     int32_t length = 99;
     takeLogLines();
-    alloc_hooks::arm(plan);
+    qelvux::test::alloc_hooks::arm(plan);
     int32_t code =
         ops().ProcessServerPrincipalName(kTarget.data(), kTarget.length(), &handle, &text, &length);
-    alloc_hooks::disarm();
+    qelvux::test::alloc_hooks::disarm();
     if (code == PLUGIN_OK) {
         a.succeeded = true;
         a.release = [handle]() mutable {
@@ -191,7 +191,7 @@ void deleteContext(gss_ctx_id_t context) {
 }
 
 std::string expectMallocFailureReport(OM_uint32 major, OM_uint32 minor) {
-    std::vector<testing_support::LogLine> lines = takeLogLines();
+    std::vector<qelvux::test::LogLine> lines = takeLogLines();
     if (major != GSS_S_FAILURE) {
         return "major " + std::to_string(major);
     }
@@ -210,7 +210,7 @@ std::string expectMallocFailureReport(OM_uint32 major, OM_uint32 minor) {
 // A first call of gss_init_sec_context. With a bad input token the expected "success" is the
 // refusal that keeps the new context.
 Operation firstContextCall(bool namedTarget, OM_uint32 flags, bool withInputToken) {
-    return [=](alloc_hooks::Plan plan) {
+    return [=](qelvux::test::alloc_hooks::Plan plan) {
         Attempt a;
         ContextInputs in = makeInputs(namedTarget);
         gss_ctx_id_t context = GSS_C_NO_CONTEXT;
@@ -219,12 +219,12 @@ Operation firstContextCall(bool namedTarget, OM_uint32 flags, bool withInputToke
         OM_uint32 minor = kUntouchedMinor;
         OM_uint32 retFlags = 0xAAAA;
         takeLogLines();
-        alloc_hooks::arm(plan);
+        qelvux::test::alloc_hooks::arm(plan);
         OM_uint32 major = ops().gss_init_sec_context(
             &minor, in.credential, &context, in.target, GSS_C_NO_OID, flags, 0,
             GSS_C_NO_CHANNEL_BINDINGS, withInputToken ? &input : GSS_C_NO_BUFFER, nullptr, &output,
             &retFlags, nullptr);
-        alloc_hooks::disarm();
+        qelvux::test::alloc_hooks::disarm();
         releaseInputs(&in);
         bool expectedOutcome = withInputToken
                                    ? (major == GSS_S_FAILURE && minor == MINOR_UNEXPECTED_TOKEN)
@@ -256,7 +256,7 @@ Operation firstContextCall(bool namedTarget, OM_uint32 flags, bool withInputToke
 }
 
 // The second call of a mutual exchange allocates nothing.
-Attempt secondContextCall(alloc_hooks::Plan plan) {
+Attempt secondContextCall(qelvux::test::alloc_hooks::Plan plan) {
     Attempt a;
     ContextInputs in = makeInputs(true);
     gss_ctx_id_t context = GSS_C_NO_CONTEXT;
@@ -264,11 +264,11 @@ Attempt secondContextCall(alloc_hooks::Plan plan) {
     OM_uint32 minor = 0;
     qelvux::host::initSecContext(plugin(), &minor, in.credential, &context, in.target,
                                  GSS_C_MUTUAL_FLAG, GSS_C_NO_BUFFER, &token);
-    alloc_hooks::arm(plan);
+    qelvux::test::alloc_hooks::arm(plan);
     OM_uint32 major =
         qelvux::host::initSecContext(plugin(), &minor, in.credential, &context, in.target,
                                      GSS_C_MUTUAL_FLAG, GSS_C_NO_BUFFER, nullptr);
-    alloc_hooks::disarm();
+    qelvux::test::alloc_hooks::disarm();
     releaseInputs(&in);
     ops().gss_release_buffer(&minor, &token);
     deleteContext(context);
@@ -281,16 +281,16 @@ Attempt secondContextCall(alloc_hooks::Plan plan) {
 }
 
 Operation displayStatus(OM_uint32 value, int32_t type) {
-    return [=](alloc_hooks::Plan plan) {
+    return [=](qelvux::test::alloc_hooks::Plan plan) {
         Attempt a;
         OM_uint32 minor = kUntouchedMinor;
         OM_uint32 messageContext = 9;
         gss_buffer_desc text{77, kUntouchedValue};
         takeLogLines();
-        alloc_hooks::arm(plan);
+        qelvux::test::alloc_hooks::arm(plan);
         OM_uint32 major =
             ops().gss_display_status(&minor, value, type, GSS_C_NO_OID, &messageContext, &text);
-        alloc_hooks::disarm();
+        qelvux::test::alloc_hooks::disarm();
         if (major == GSS_S_COMPLETE) {
             a.succeeded = true;
             a.release = [text]() mutable {
@@ -337,26 +337,27 @@ TEST_P(AllocationFailure, EveryPointFailsCleanlyAloneAndWithAllAfterIt) {
             SCOPED_TRACE(std::string("failing allocation ") + std::to_string(failAt) +
                          (allAfter ? " and all after it" : " alone"));
             ASSERT_LE(failAt, c.allocations + 1) << "the loop must end";
-            Attempt attempt = c.run(alloc_hooks::Plan{failAt, allAfter});
-            int attempted = alloc_hooks::allocationCount();
-            int live = alloc_hooks::liveTrackedBlocks();
-            if (alloc_hooks::failedCount() == 0) {
+            Attempt attempt = c.run(qelvux::test::alloc_hooks::Plan{failAt, allAfter});
+            int attempted = qelvux::test::alloc_hooks::allocationCount();
+            int live = qelvux::test::alloc_hooks::liveTrackedBlocks();
+            if (qelvux::test::alloc_hooks::failedCount() == 0) {
                 // The operation needed fewer allocations than failAt: it must succeed.
                 ASSERT_TRUE(attempt.succeeded) << attempt.problem;
                 EXPECT_EQ(attempted, c.allocations);
                 attempt.release();
-                EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0) << "leaked after release";
+                EXPECT_EQ(qelvux::test::alloc_hooks::liveTrackedBlocks(), 0)
+                    << "leaked after release";
                 break;
             }
             EXPECT_FALSE(attempt.succeeded);
             EXPECT_EQ(attempt.problem, "");
             EXPECT_EQ(live, 0) << "a failed call left blocks allocated";
-            alloc_hooks::reset();
+            qelvux::test::alloc_hooks::reset();
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, AllocationFailure, ::testing::ValuesIn(kCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 }  // namespace

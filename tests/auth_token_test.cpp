@@ -12,7 +12,7 @@
 #include "token_model.h"
 #include "token_vectors.h"
 
-using namespace testing_support;
+using namespace qelvux::test;
 
 namespace {
 

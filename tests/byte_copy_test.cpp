@@ -20,7 +20,7 @@ TEST(CopyBytes, EveryLengthCopiesExactlyItsBytesAndNothingAround) {
             source[i] = static_cast<unsigned char>(i * 7 + 1);  // never the guard byte in a row
         }
         std::vector<unsigned char> target(n + 2 * kGuard, kGuardByte);
-        qelvux::copyBytes(target.data() + kGuard, source.data() + kGuard, n);
+        qelvux::plugin::copyBytes(target.data() + kGuard, source.data() + kGuard, n);
         for (size_t i = 0; i < target.size(); ++i) {
             bool inside = i >= kGuard && i < kGuard + n;
             ASSERT_EQ(target[i], inside ? source[i] : kGuardByte) << "at offset " << i;
@@ -32,7 +32,7 @@ TEST(ZeroBytes, EveryLengthClearsExactlyItsBytesAndNothingAround) {
     for (size_t n = 0; n <= 200; ++n) {
         SCOPED_TRACE(testing::Message() << "length " << n);
         std::vector<unsigned char> target(n + 2 * kGuard, kGuardByte);
-        qelvux::zeroBytes(target.data() + kGuard, n);
+        qelvux::plugin::zeroBytes(target.data() + kGuard, n);
         for (size_t i = 0; i < target.size(); ++i) {
             bool inside = i >= kGuard && i < kGuard + n;
             ASSERT_EQ(target[i], inside ? 0 : kGuardByte) << "at offset " << i;

@@ -47,13 +47,13 @@ static const char *load_error(void) {
 }
 #endif
 
-static int failures = 0;
+static int g_failures = 0;
 
 #define CHECK(condition)                                                    \
     do {                                                                    \
         if (!(condition)) {                                                 \
             fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                     \
+            ++g_failures;                                                   \
         }                                                                   \
     } while (0)
 
@@ -108,8 +108,8 @@ int main(int argc, char **argv) {
     CHECK(table.gss_release_cred(&minor, &cred) == GSS_S_COMPLETE);
     CHECK(table.TerminatePlugin(&text, &length) == PLUGIN_OK);
     close_plugin(library);
-    if (failures == 0) {
+    if (g_failures == 0) {
         printf("C host: one connection completed\n");
     }
-    return failures == 0 ? 0 : 1;
+    return g_failures == 0 ? 0 : 1;
 }

@@ -13,22 +13,22 @@
 #include "case_name.h"
 #include "plugin_fixture.h"
 
-using testing_support::CanaryIndex;
-using testing_support::HostBytes;
-using testing_support::ops;
-using testing_support::plugin;
-using testing_support::takeLogLines;
+using qelvux::test::CanaryIndex;
+using qelvux::test::HostBytes;
+using qelvux::test::ops;
+using qelvux::test::plugin;
+using qelvux::test::takeLogLines;
 
 namespace {
 
 constexpr OM_uint32 kUnwritten = 0xDEADu;
 
 // Each a different stretch of the canary cycle; the lengths reach past every limit.
-const std::string kUser = testing_support::canary(1065, 1);
-const std::string kPassword = testing_support::canary(1065, 2);
-const std::string kToken = testing_support::canary(8193, 3);
-const std::string kName = testing_support::canary(40, 4);
-const std::string kReply = testing_support::canary(64, 5);
+const std::string kUser = qelvux::test::canary(1065, 1);
+const std::string kPassword = qelvux::test::canary(1065, 2);
+const std::string kToken = qelvux::test::canary(8193, 3);
+const std::string kName = qelvux::test::canary(40, 4);
+const std::string kReply = qelvux::test::canary(64, 5);
 
 // Everything the host got back in one scenario, token bytes excepted.
 class Received {
@@ -41,7 +41,7 @@ class Received {
     }
 
     void logLines() {
-        for (const testing_support::LogLine &line : takeLogLines()) {
+        for (const qelvux::test::LogLine &line : takeLogLines()) {
             texts_.push_back(line.text);
         }
     }
@@ -67,7 +67,7 @@ class Received {
         gss_buffer_desc text{0, nullptr};
         if (ops().gss_display_status(&minor, value, type, GSS_C_NO_OID, &messageContext, &text) ==
             GSS_S_COMPLETE) {
-            texts_.push_back(testing_support::bufferBytes(text));
+            texts_.push_back(qelvux::test::bufferBytes(text));
         }
         ops().gss_release_buffer(&minor, &text);
     }
@@ -322,7 +322,7 @@ TEST_P(CanaryPaths, NothingTheHostReceivesCarriesAPiece) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CanaryPaths, ::testing::ValuesIn(kScenarios),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 // The search itself: it finds a piece of a canary among other bytes, and none of the plug-in's
 // own texts looks like one.

@@ -12,7 +12,7 @@
 #include "plugin_fixture.h"
 #include "token_model.h"
 
-using namespace testing_support;
+using namespace qelvux::test;
 using namespace std::string_literals;
 
 namespace {
@@ -202,11 +202,11 @@ void observeWipe(const void *block, size_t size, void *context) {
     auto *watch = static_cast<WipeWatch *>(context);
     if (block == watch->secret) {
         ++watch->secretFrees;
-        watch->secretZero = testing_support::allZeroBytes(block, size);
+        watch->secretZero = qelvux::test::allZeroBytes(block, size);
     }
     if (block == watch->token) {
         ++watch->tokenFrees;
-        watch->tokenZero = testing_support::allZeroBytes(block, size);
+        watch->tokenZero = qelvux::test::allZeroBytes(block, size);
     }
 }
 
@@ -229,7 +229,7 @@ TEST(Wipe, SecretAndTokenHoldOnlyZerosWhenFreed) {
             }
             SCOPED_TRACE(testing::Message()
                          << (accessToken ? "access token " : "password ") << length);
-            alloc_hooks::arm(alloc_hooks::Plan{});
+            qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{});
             std::string secret = secretBytes(length);
             OwnedCredential credential = credentialOfKind(
                 accessToken ? CRED_KIND_ACCESS_TOKEN : CRED_KIND_USERID_PASSWORD, "user", secret);
@@ -246,11 +246,11 @@ TEST(Wipe, SecretAndTokenHoldOnlyZerosWhenFreed) {
             watch.secret = credential.get()->secret;
             watch.token = token.value;
             {
-                alloc_hooks::ObserverScope watching(observeWipe, &watch);
+                qelvux::test::alloc_hooks::ObserverScope watching(observeWipe, &watch);
                 releaseHandle(&token);
                 releaseHandle(credential.out());
             }
-            alloc_hooks::disarm();
+            qelvux::test::alloc_hooks::disarm();
 
             EXPECT_EQ(watch.secretFrees, 1);
             EXPECT_TRUE(watch.secretZero);

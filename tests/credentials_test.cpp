@@ -10,8 +10,8 @@
 #include "credentials.h"
 #include "plugin_fixture.h"
 
-using testing_support::HostBytes;
-using testing_support::ops;
+using qelvux::test::HostBytes;
+using qelvux::test::ops;
 
 namespace {
 
@@ -20,13 +20,13 @@ gss_cred_id_t const kUntouchedHandle = reinterpret_cast<gss_cred_id_t>(uintptr_t
 void *const kStaleInitInfo = reinterpret_cast<void *>(uintptr_t{0xBEEF});
 const char *const kStaleText = "stale";
 // Ignored arguments get pointers that fault when read.
-const char *const kPoison = testing_support::unreadable<const char *>();
+const char *const kPoison = qelvux::test::unreadable<const char *>();
 
-enum class Operation { UseridPassword, AccessToken, ApiKey };
+enum class Operation { kUseridPassword, kAccessToken, kApiKey };
 
 // One call with the arguments a case gives; nullopt-like flags pick null pointers.
 struct Call {
-    Operation operation = Operation::UseridPassword;
+    Operation operation = Operation::kUseridPassword;
     const char *userid = nullptr;
     int32_t useridLen = 0;
     const char *secret = nullptr;  // the password, access token or API key
@@ -47,17 +47,17 @@ Result call(const Call &c) {
     Result r{0, kStaleText, 999, kUntouchedHandle, kStaleInitInfo};
     gss_cred_id_t *handle = c.nullHandle ? nullptr : &r.handle;
     switch (c.operation) {
-        case Operation::UseridPassword:
+        case Operation::kUseridPassword:
             r.code = ops().GenerateInitialCredential(
                 c.userid, c.useridLen, kPoison, 3, 7, c.secret, c.secretLen, kPoison,
                 c.newPasswordLen, kPoison, kPoison, handle, &r.initInfo, &r.text, &r.length);
             break;
-        case Operation::AccessToken:
+        case Operation::kAccessToken:
             r.code =
                 ops().GenerateInitialCredAccessToken(c.secret, c.secretLen, kPoison, 5, kPoison, 5,
                                                      1, handle, &r.initInfo, &r.text, &r.length);
             break;
-        case Operation::ApiKey:
+        case Operation::kApiKey:
             r.code = ops().GenerateInitialCredApiKey(c.secret, c.secretLen, kPoison, 5, kPoison, 5,
                                                      1, handle, &r.initInfo, &r.text, &r.length);
             break;
@@ -96,17 +96,17 @@ class CredentialFailure : public ::testing::TestWithParam<FailureCase> {};
 // A refusal leaves nothing allocated; one decided before the record is built (every refusal
 // but a negative user ID or password length) allocates nothing at all.
 bool allocatesNothing(const Call &c, int32_t code) {
-    return c.operation != Operation::UseridPassword || code != PLUGIN_ERR_NO_MEMORY;
+    return c.operation != Operation::kUseridPassword || code != PLUGIN_ERR_NO_MEMORY;
 }
 
 TEST_P(CredentialFailure, ReportsCodeAndTextAndLeavesTheHostsVariables) {
     const FailureCase &c = GetParam();
-    alloc_hooks::arm(alloc_hooks::Plan{});
+    qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{});
     Result r = call(c.call);
-    alloc_hooks::disarm();
-    EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0);
+    qelvux::test::alloc_hooks::disarm();
+    EXPECT_EQ(qelvux::test::alloc_hooks::liveTrackedBlocks(), 0);
     if (allocatesNothing(c.call, c.code)) {
-        EXPECT_EQ(alloc_hooks::allocationCount(), 0);
+        EXPECT_EQ(qelvux::test::alloc_hooks::allocationCount(), 0);
     }
     EXPECT_EQ(r.code, c.code);
     if (c.text == nullptr) {
@@ -121,82 +121,82 @@ TEST_P(CredentialFailure, ReportsCodeAndTextAndLeavesTheHostsVariables) {
     EXPECT_EQ(r.initInfo, nullptr);
 }
 
-const Operation UP = Operation::UseridPassword;
-const Operation AT = Operation::AccessToken;
-const Operation AK = Operation::ApiKey;
+const Operation kUp = Operation::kUseridPassword;
+const Operation kAt = Operation::kAccessToken;
+const Operation kAk = Operation::kApiKey;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CredentialFailure,
     ::testing::Values(
         FailureCase{"FurtherItemFirst",
-                    {UP, kUser1065.data(), 1065, nullptr, 0, 1, true},
+                    {kUp, kUser1065.data(), 1065, nullptr, 0, 1, true},
                     PLUGIN_ERR_UNSUPPORTED,
                     nullptr},
         FailureCase{"FurtherItemAlone",
-                    {UP, kUser.data(), kUser.length(), kPassword.data(), kPassword.length(), 1},
+                    {kUp, kUser.data(), kUser.length(), kPassword.data(), kPassword.length(), 1},
                     PLUGIN_ERR_UNSUPPORTED,
                     nullptr},
         FailureCase{"NullHandleBeforeLengths",
-                    {UP, kUser1065.data(), 1065, kPassword1065.data(), 1065, 0, true},
+                    {kUp, kUser1065.data(), 1065, kPassword1065.data(), 1065, 0, true},
                     PLUGIN_ERR_NULL_HANDLE,
                     "GenerateInitialCredential: pGSSCredHandle == NULL"},
         FailureCase{"UseridTooLong",
-                    {UP, kUser1065.data(), 1065, kPassword.data(), kPassword.length()},
+                    {kUp, kUser1065.data(), 1065, kPassword.data(), kPassword.length()},
                     PLUGIN_ERR_USERID,
                     "GenerateInitialCredential: userid too long"},
         FailureCase{"UseridTestedBeforePassword",
-                    {UP, kUser1065.data(), 1065, kPassword1065.data(), 1065},
+                    {kUp, kUser1065.data(), 1065, kPassword1065.data(), 1065},
                     PLUGIN_ERR_USERID,
                     "GenerateInitialCredential: userid too long"},
         FailureCase{"NullUseridTooLong",
-                    {UP, nullptr, 2000, kPassword.data(), kPassword.length()},
+                    {kUp, nullptr, 2000, kPassword.data(), kPassword.length()},
                     PLUGIN_ERR_USERID,
                     "GenerateInitialCredential: userid too long"},
         FailureCase{"PasswordTooLong",
-                    {UP, kUser.data(), kUser.length(), kPassword1065.data(), 1065},
+                    {kUp, kUser.data(), kUser.length(), kPassword1065.data(), 1065},
                     PLUGIN_ERR_PASSWORD,
                     "GenerateInitialCredential: password too long"},
         FailureCase{"NegativeUseridLength",
-                    {UP, kUser.data(), -1, kPassword.data(), kPassword.length()},
+                    {kUp, kUser.data(), -1, kPassword.data(), kPassword.length()},
                     PLUGIN_ERR_NO_MEMORY,
                     "GenerateInitialCredential: malloc failed"},
         FailureCase{"NegativePasswordLength",
-                    {UP, kUser.data(), kUser.length(), kPassword.data(), INT32_MIN},
+                    {kUp, kUser.data(), kUser.length(), kPassword.data(), INT32_MIN},
                     PLUGIN_ERR_NO_MEMORY,
                     "GenerateInitialCredential: malloc failed"},
         FailureCase{"AccessTokenNullHandle",
-                    {AT, nullptr, 0, kToken8193.data(), 8193, 0, true},
+                    {kAt, nullptr, 0, kToken8193.data(), 8193, 0, true},
                     PLUGIN_ERR_NULL_HANDLE,
                     "GenerateInitialCredAccessToken: pGSSCredHandle == NULL"},
         FailureCase{"AccessTokenTooLong",
-                    {AT, nullptr, 0, kToken8193.data(), 8193},
+                    {kAt, nullptr, 0, kToken8193.data(), 8193},
                     PLUGIN_ERR_PASSWORD,
                     "GenerateInitialCredAccessToken: access token too long"},
         FailureCase{"AccessTokenNegative",
-                    {AT, nullptr, 0, kToken8192.data(), -1},
+                    {kAt, nullptr, 0, kToken8192.data(), -1},
                     PLUGIN_ERR_NO_MEMORY,
                     "GenerateInitialCredAccessToken: malloc failed"},
         FailureCase{"AccessTokenNullWithLength",
-                    {AT, nullptr, 0, nullptr, 16},
+                    {kAt, nullptr, 0, nullptr, 16},
                     PLUGIN_ERR_NO_MEMORY,
                     "GenerateInitialCredAccessToken: malloc failed"},
         FailureCase{"ApiKeyNullHandle",
-                    {AK, nullptr, 0, kToken8192.data(), 8192, 0, true},
+                    {kAk, nullptr, 0, kToken8192.data(), 8192, 0, true},
                     PLUGIN_ERR_NULL_HANDLE,
                     "GenerateInitialCredApiKey: pGSSCredHandle == NULL"},
         FailureCase{"ApiKeyTooLong",
-                    {AK, nullptr, 0, kToken8193.data(), 8193},
+                    {kAk, nullptr, 0, kToken8193.data(), 8193},
                     PLUGIN_ERR_PASSWORD,
                     "GenerateInitialCredApiKey: access token too long"},
         FailureCase{"ApiKeyNegative",
-                    {AK, nullptr, 0, kToken8192.data(), INT32_MIN},
+                    {kAk, nullptr, 0, kToken8192.data(), INT32_MIN},
                     PLUGIN_ERR_NO_MEMORY,
                     "GenerateInitialCredApiKey: malloc failed"},
         FailureCase{"ApiKeyNullWithLength",
-                    {AK, nullptr, 0, nullptr, 1},
+                    {kAk, nullptr, 0, nullptr, 1},
                     PLUGIN_ERR_NO_MEMORY,
                     "GenerateInitialCredApiKey: malloc failed"}),
-    testing_support::CaseName());
+    qelvux::test::CaseName());
 
 // Every negative length of every length argument with a real pointer, the small ones as well as
 // the extremes: refused as an allocation failure, and nothing stays allocated.
@@ -211,28 +211,28 @@ TEST(CredentialNegativeLengths, EveryLengthArgumentIsRefusedAndAllocatesNothing)
         const char *text;
     };
     const Argument kArguments[] = {
-        {"user ID", UP, false, "GenerateInitialCredential: malloc failed"},
-        {"password", UP, true, "GenerateInitialCredential: malloc failed"},
-        {"access token", AT, true, "GenerateInitialCredAccessToken: malloc failed"},
-        {"API key", AK, true, "GenerateInitialCredApiKey: malloc failed"},
+        {"user ID", kUp, false, "GenerateInitialCredential: malloc failed"},
+        {"password", kUp, true, "GenerateInitialCredential: malloc failed"},
+        {"access token", kAt, true, "GenerateInitialCredAccessToken: malloc failed"},
+        {"API key", kAk, true, "GenerateInitialCredApiKey: malloc failed"},
     };
     for (const Argument &argument : kArguments) {
         for (int32_t length : kLengths) {
             SCOPED_TRACE(testing::Message() << argument.name << " length " << length);
             Call c{argument.operation, bytes.data(), bytes.length(), bytes.data(), bytes.length()};
             (argument.secret ? c.secretLen : c.useridLen) = length;
-            alloc_hooks::arm(alloc_hooks::Plan{});
+            qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{});
             Result r = call(c);
-            alloc_hooks::disarm();
+            qelvux::test::alloc_hooks::disarm();
             EXPECT_EQ(r.code, PLUGIN_ERR_NO_MEMORY);
             ASSERT_NE(r.text, nullptr);
             EXPECT_EQ(std::string(r.text), argument.text);
             EXPECT_EQ(r.length, static_cast<int32_t>(strlen(argument.text)));
             EXPECT_EQ(r.handle, kUntouchedHandle);
             EXPECT_EQ(r.initInfo, nullptr);
-            EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0);
+            EXPECT_EQ(qelvux::test::alloc_hooks::liveTrackedBlocks(), 0);
             if (allocatesNothing(c, PLUGIN_ERR_NO_MEMORY)) {
-                EXPECT_EQ(alloc_hooks::allocationCount(), 0);
+                EXPECT_EQ(qelvux::test::alloc_hooks::allocationCount(), 0);
             }
         }
     }
@@ -286,89 +286,89 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CredentialRecordContent,
     ::testing::Values(
         RecordCase{"Plain",
-                   {UP, kUser.data(), kUser.length(), kPassword.data(), kPassword.length()},
+                   {kUp, kUser.data(), kUser.length(), kPassword.data(), kPassword.length()},
                    CRED_KIND_USERID_PASSWORD,
                    "alice",
                    "s3cret"},
         RecordCase{"BothAtTheLimit",
-                   {UP, kUser1064.data(), 1064, kPassword1064.data(), 1064},
+                   {kUp, kUser1064.data(), 1064, kPassword1064.data(), 1064},
                    CRED_KIND_USERID_PASSWORD,
                    kUser1064.str(),
                    kPassword1064.str()},
         RecordCase{"FurtherItemZeroOrNegativeIsIgnored",
-                   {UP, kUser.data(), kUser.length(), kPassword.data(), kPassword.length(), -1},
+                   {kUp, kUser.data(), kUser.length(), kPassword.data(), kPassword.length(), -1},
                    CRED_KIND_USERID_PASSWORD,
                    "alice",
                    "s3cret"},
         RecordCase{"EmptyUseridBecomesOneZeroByte",
-                   {UP, kUser.data(), 0, kPassword.data(), kPassword.length()},
+                   {kUp, kUser.data(), 0, kPassword.data(), kPassword.length()},
                    CRED_KIND_USERID_PASSWORD,
                    kZero,
                    "s3cret"},
         RecordCase{"MissingUseridWithLengthBecomesOneZeroByte",
-                   {UP, nullptr, 5, kPassword.data(), kPassword.length()},
+                   {kUp, nullptr, 5, kPassword.data(), kPassword.length()},
                    CRED_KIND_USERID_PASSWORD,
                    kZero,
                    "s3cret"},
         RecordCase{"MissingUseridWithNegativeLengthBecomesOneZeroByte",
-                   {UP, nullptr, -4, kPassword.data(), kPassword.length()},
+                   {kUp, nullptr, -4, kPassword.data(), kPassword.length()},
                    CRED_KIND_USERID_PASSWORD,
                    kZero,
                    "s3cret"},
         RecordCase{"MissingPasswordBecomesOneZeroByte",
-                   {UP, kUser.data(), kUser.length(), nullptr, 0},
+                   {kUp, kUser.data(), kUser.length(), nullptr, 0},
                    CRED_KIND_USERID_PASSWORD,
                    "alice",
                    kZero},
         RecordCase{"EmptyPasswordBecomesOneZeroByte",
-                   {UP, kUser.data(), kUser.length(), kFiveBytes.data(), 0},
+                   {kUp, kUser.data(), kUser.length(), kFiveBytes.data(), 0},
                    CRED_KIND_USERID_PASSWORD,
                    "alice",
                    kZero},
         RecordCase{"ZeroBytesInsideAreCopied",
-                   {UP, kUserWithZero.data(), 5, kPassword.data(), kPassword.length()},
+                   {kUp, kUserWithZero.data(), 5, kPassword.data(), kPassword.length()},
                    CRED_KIND_USERID_PASSWORD,
                    std::string("ab\0cd", 5),
                    "s3cret"},
         RecordCase{"OnlyTheGivenLengthIsCopied",
-                   {UP, kFiveBytes.data(), 3, kPassword.data(), 2},
+                   {kUp, kFiveBytes.data(), 3, kPassword.data(), 2},
                    CRED_KIND_USERID_PASSWORD,
                    "123",
                    "s3"},
         RecordCase{"AccessToken",
-                   {AT, nullptr, 0, kKey.data(), kKey.length()},
+                   {kAt, nullptr, 0, kKey.data(), kKey.length()},
                    CRED_KIND_ACCESS_TOKEN,
                    kZero,
                    "key-bytes"},
         RecordCase{"AccessTokenAtTheLimit",
-                   {AT, nullptr, 0, kToken8192.data(), 8192},
+                   {kAt, nullptr, 0, kToken8192.data(), 8192},
                    CRED_KIND_ACCESS_TOKEN,
                    kZero,
                    kToken8192.str()},
         RecordCase{"EmptyAccessToken",
-                   {AT, nullptr, 0, kKey.data(), 0},
+                   {kAt, nullptr, 0, kKey.data(), 0},
                    CRED_KIND_ACCESS_TOKEN,
                    kZero,
                    ""},
         RecordCase{"MissingEmptyAccessToken",
-                   {AT, nullptr, 0, nullptr, 0},
+                   {kAt, nullptr, 0, nullptr, 0},
                    CRED_KIND_ACCESS_TOKEN,
                    kZero,
                    ""},
         RecordCase{"ApiKey",
-                   {AK, nullptr, 0, kKey.data(), kKey.length()},
+                   {kAk, nullptr, 0, kKey.data(), kKey.length()},
                    CRED_KIND_API_KEY,
                    kZero,
                    "key-bytes"},
         RecordCase{"ApiKeyAtTheLimit",
-                   {AK, nullptr, 0, kToken8192.data(), 8192},
+                   {kAk, nullptr, 0, kToken8192.data(), 8192},
                    CRED_KIND_API_KEY,
                    kZero,
                    kToken8192.str()}),
-    testing_support::CaseName());
+    qelvux::test::CaseName());
 
 TEST(Credentials, EqualInputsGiveEqualButIndependentRecords) {
-    Call c{UP, kUser.data(), kUser.length(), kPassword.data(), kPassword.length()};
+    Call c{kUp, kUser.data(), kUser.length(), kPassword.data(), kPassword.length()};
     Result a = call(c);
     Result b = call(c);
     ASSERT_EQ(a.code, PLUGIN_OK);
@@ -410,7 +410,7 @@ TEST(ReleaseCred, AnswersEachFormOfHandleVariable) {
     EXPECT_EQ(ops().gss_release_cred(&minor, &handle), GSS_S_COMPLETE);
     EXPECT_EQ(handle, GSS_C_NO_CREDENTIAL);
 
-    Result r = call(Call{AT, nullptr, 0, kKey.data(), 0});
+    Result r = call(Call{kAt, nullptr, 0, kKey.data(), 0});
     ASSERT_EQ(r.code, PLUGIN_OK);
     EXPECT_EQ(ops().gss_release_cred(&minor, &r.handle), GSS_S_COMPLETE);
     EXPECT_EQ(r.handle, GSS_C_NO_CREDENTIAL);

@@ -10,14 +10,14 @@
 #include "gss_handles.h"
 #include "plugin_fixture.h"
 
-using namespace testing_support;
+using namespace qelvux::test;
 
 namespace {
 
 constexpr OM_uint32 kMessageContextSeed = 0x12345678u;
 constexpr uint64_t kStringSentinelLength = 55;
-char stringSentinelByte = 's';
-gss_OID_desc someMechanism = {9, nullptr};
+char g_stringSentinelByte = 's';
+gss_OID_desc g_someMechanism = {9, nullptr};
 
 struct StatusCase {
     const char *name;
@@ -102,20 +102,20 @@ TEST_P(DisplayStatus, ResultTextAndOutParameters) {
     const StatusCase &row = GetParam();
     OM_uint32 minor = kMinorSentinel;
     OM_uint32 messageContext = kMessageContextSeed;
-    gss_buffer_desc text = {kStringSentinelLength, &stringSentinelByte};
+    gss_buffer_desc text = {kStringSentinelLength, &g_stringSentinelByte};
 
-    alloc_hooks::arm(alloc_hooks::Plan{});
+    qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{});
     EXPECT_EQ(ops().gss_display_status(&minor, row.value, row.type,
-                                       row.namedMechanism ? &someMechanism : GSS_C_NO_OID,
+                                       row.namedMechanism ? &g_someMechanism : GSS_C_NO_OID,
                                        &messageContext, &text),
               row.major);
-    alloc_hooks::disarm();
+    qelvux::test::alloc_hooks::disarm();
     EXPECT_EQ(messageContext, 0u);
     EXPECT_EQ(minor, row.minor);
     if (row.text == nullptr) {
         EXPECT_EQ(text.length, kStringSentinelLength);
-        EXPECT_EQ(text.value, &stringSentinelByte);
-        EXPECT_EQ(alloc_hooks::allocationCount(), 0);
+        EXPECT_EQ(text.value, &g_stringSentinelByte);
+        EXPECT_EQ(qelvux::test::alloc_hooks::allocationCount(), 0);
         return;
     }
     OwnedBuffer owned(text);
@@ -123,7 +123,7 @@ TEST_P(DisplayStatus, ResultTextAndOutParameters) {
     ASSERT_EQ(owned.get().length, row.length);
     ASSERT_EQ(strlen(row.text) + 1, row.length);
     // The block is as long as the host is told, not a byte shorter.
-    EXPECT_EQ(alloc_hooks::trackedSize(owned.get().value), row.length);
+    EXPECT_EQ(qelvux::test::alloc_hooks::trackedSize(owned.get().value), row.length);
     // The block holds the text and its terminating zero, and the length counts both.
     EXPECT_EQ(bufferBytes(owned.get()), std::string(row.text, row.length));
 }
@@ -135,8 +135,8 @@ TEST_P(DisplayStatus, OneVariableForMinorStatusAndContextEndsZero) {
     OM_uint32 shared = kMessageContextSeed;
     OwnedBuffer text;
     EXPECT_EQ(ops().gss_display_status(&shared, row.value, row.type,
-                                       row.namedMechanism ? &someMechanism : GSS_C_NO_OID, &shared,
-                                       text.out()),
+                                       row.namedMechanism ? &g_someMechanism : GSS_C_NO_OID,
+                                       &shared, text.out()),
               row.major);
     EXPECT_EQ(shared, 0u);
 }
@@ -144,12 +144,12 @@ TEST_P(DisplayStatus, OneVariableForMinorStatusAndContextEndsZero) {
 // The same when the text's block cannot be allocated and minor status 5 is stored.
 TEST(DisplayStatusBuffers, OneVariableEndsZeroWhenTheTextCannotBeAllocated) {
     OM_uint32 shared = kMessageContextSeed;
-    gss_buffer_desc text = {kStringSentinelLength, &stringSentinelByte};
-    alloc_hooks::arm(alloc_hooks::Plan{1, false});
+    gss_buffer_desc text = {kStringSentinelLength, &g_stringSentinelByte};
+    qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{1, false});
     EXPECT_EQ(ops().gss_display_status(&shared, 5, GSS_C_MECH_CODE, GSS_C_NO_OID, &shared, &text),
               GSS_S_FAILURE);
-    alloc_hooks::disarm();
-    ASSERT_EQ(alloc_hooks::failedCount(), 1);
+    qelvux::test::alloc_hooks::disarm();
+    ASSERT_EQ(qelvux::test::alloc_hooks::failedCount(), 1);
     EXPECT_EQ(shared, 0u);
     EXPECT_EQ(text.length, 0u);
     EXPECT_EQ(text.value, nullptr);

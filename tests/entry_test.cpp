@@ -8,10 +8,10 @@
 
 #include "plugin_fixture.h"
 
-using testing_support::captureLog;
-using testing_support::ops;
-using testing_support::plugin;
-using testing_support::takeLogLines;
+using qelvux::test::captureLog;
+using qelvux::test::ops;
+using qelvux::test::plugin;
+using qelvux::test::takeLogLines;
 
 namespace {
 
@@ -239,8 +239,8 @@ TEST(TrivialOperations, FreeInitInfoAcceptsOnlyNull) {
 TEST(TrivialOperations, TerminatePluginTearsNothingDown) {
     gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
     qelvux::host::ErrorText error;
-    const testing_support::HostBytes user("user");
-    const testing_support::HostBytes password("pw");
+    const qelvux::test::HostBytes user("user");
+    const qelvux::test::HostBytes password("pw");
     ASSERT_EQ(
         qelvux::host::generateCredential(plugin(), user.data(), user.length(), password.data(),
                                          password.length(), &credential, &error),

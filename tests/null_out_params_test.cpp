@@ -7,7 +7,7 @@
 #include "gss_handles.h"
 #include "plugin_fixture.h"
 
-using namespace testing_support;
+using namespace qelvux::test;
 
 namespace {
 
@@ -15,10 +15,10 @@ namespace {
 class NullOutParameters : public ::testing::Test {
   protected:
     void SetUp() override {
-        alloc_hooks::arm(alloc_hooks::Plan{});
+        qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{});
     }
     void TearDown() override {
-        EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0) << "blocks left allocated";
+        EXPECT_EQ(qelvux::test::alloc_hooks::liveTrackedBlocks(), 0) << "blocks left allocated";
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(NullOutParameters, PrincipalNameWithoutHandleAllocatesNothing) {
               PLUGIN_ERR_NULL_HANDLE);
     EXPECT_EQ(error.text, nullptr);
     EXPECT_EQ(error.length, 0);
-    EXPECT_EQ(alloc_hooks::allocationCount(), 0);
+    EXPECT_EQ(qelvux::test::alloc_hooks::allocationCount(), 0);
 }
 
 TEST_F(NullOutParameters, ContextFailuresWithoutMinorStatusStillFailAndLog) {

@@ -8,8 +8,8 @@
 #include "plugin_fixture.h"
 #include "principal_names.h"
 
-using testing_support::HostBytes;
-using testing_support::ops;
+using qelvux::test::HostBytes;
+using qelvux::test::ops;
 
 namespace {
 
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedPrincipalName,
                                            RefusedCase{"ZeroLength", false, 0},
                                            RefusedCase{"NegativeLength", false, -1},
                                            RefusedCase{"MostNegativeLength", false, INT32_MIN}),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 struct AcceptedCase {
     const char *name;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceptedCase{"OtherName", "someone-else@realm"},
                       AcceptedCase{"ZeroBytesInside", std::string("QELVUX\0auth\0", 12)},
                       AcceptedCase{"Long", std::string(5000, 'n')}),
-    testing_support::CaseName());
+    qelvux::test::CaseName());
 
 TEST(ReleaseName, IsCompleteForEveryFormOfHandleVariableAndWritesNothing) {
     OM_uint32 minor = 0x42;

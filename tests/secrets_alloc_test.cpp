@@ -15,10 +15,10 @@
 #include "credentials.h"
 #include "plugin_fixture.h"
 
-using testing_support::CanaryIndex;
-using testing_support::HostBytes;
-using testing_support::ops;
-using testing_support::takeLogLines;
+using qelvux::test::CanaryIndex;
+using qelvux::test::HostBytes;
+using qelvux::test::ops;
+using qelvux::test::takeLogLines;
 
 namespace {
 
@@ -42,7 +42,7 @@ void observe(const void *block, size_t size, void *context) {
     for (int i = 0; i < FreeWatch::kWatched; ++i) {
         if (block == watch->watched[i]) {
             watch->seen[i] = true;
-            watch->allZero[i] = testing_support::allZeroBytes(block, size);
+            watch->allZero[i] = qelvux::test::allZeroBytes(block, size);
         }
     }
 }
@@ -99,14 +99,14 @@ class SecretWipe : public ::testing::TestWithParam<SecretCase> {};
 
 TEST_P(SecretWipe, TheSecretCopyAndTheTokenAreZeroWhenFreed) {
     const SecretCase &c = GetParam();
-    std::string secret = testing_support::canary(c.length);
+    std::string secret = qelvux::test::canary(c.length);
     HostBytes secretBytes(secret);
     CanaryIndex index(secret);
     FreeWatch w;
     w.secret = &index;
-    alloc_hooks::ObserverScope watching(observe, &w);
+    qelvux::test::alloc_hooks::ObserverScope watching(observe, &w);
 
-    alloc_hooks::arm(alloc_hooks::Plan{});
+    qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{});
     gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
     const char *text = nullptr;
     int32_t length = 0;
@@ -115,7 +115,7 @@ TEST_P(SecretWipe, TheSecretCopyAndTheTokenAreZeroWhenFreed) {
     // The record is the plug-in's own; the test knows its layout to find the secret's block.
     w.watched[0] = credential->secret;
     ASSERT_NE(w.watched[0], nullptr);
-    ASSERT_EQ(alloc_hooks::trackedSize(w.watched[0]), c.length);
+    ASSERT_EQ(qelvux::test::alloc_hooks::trackedSize(w.watched[0]), c.length);
 
     gss_ctx_id_t context = GSS_C_NO_CONTEXT;
     gss_buffer_desc token{0, nullptr};
@@ -128,7 +128,7 @@ TEST_P(SecretWipe, TheSecretCopyAndTheTokenAreZeroWhenFreed) {
     ops().gss_release_buffer(&minor, &token);
     ops().gss_delete_sec_context(&minor, &context, nullptr);
     ops().gss_release_cred(&minor, &credential);
-    alloc_hooks::disarm();
+    qelvux::test::alloc_hooks::disarm();
 
     EXPECT_TRUE(w.seen[0]) << "the secret's block was not freed";
     EXPECT_TRUE(w.allZero[0]) << "the secret's block was freed unwiped";
@@ -137,11 +137,11 @@ TEST_P(SecretWipe, TheSecretCopyAndTheTokenAreZeroWhenFreed) {
     EXPECT_EQ(w.holdingSecret, 0);
     // Record, user ID, secret, token, context record, name copy.
     EXPECT_EQ(w.freed, 6);
-    EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0);
+    EXPECT_EQ(qelvux::test::alloc_hooks::liveTrackedBlocks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SecretWipe, ::testing::ValuesIn(kSecretCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 // ---- every allocation failure, with the secret watched ----
 
@@ -151,17 +151,18 @@ struct FailureRun {
     std::vector<std::string> received;  // error texts and log lines
 };
 
-using SecretOperation = std::function<FailureRun(const HostBytes &, alloc_hooks::Plan)>;
+using SecretOperation =
+    std::function<FailureRun(const HostBytes &, qelvux::test::alloc_hooks::Plan)>;
 
 SecretOperation credentialOperation(int32_t kind) {
-    return [kind](const HostBytes &secret, alloc_hooks::Plan plan) {
+    return [kind](const HostBytes &secret, qelvux::test::alloc_hooks::Plan plan) {
         FailureRun run;
         gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
         const char *text = nullptr;
         int32_t length = 0;
-        alloc_hooks::arm(plan);
+        qelvux::test::alloc_hooks::arm(plan);
         int32_t code = generate(kind, secret, &credential, &text, &length);
-        alloc_hooks::disarm();
+        qelvux::test::alloc_hooks::disarm();
         run.succeeded = code == PLUGIN_OK;
         if (text != nullptr) {
             run.received.emplace_back(text, static_cast<size_t>(length));
@@ -173,24 +174,24 @@ SecretOperation credentialOperation(int32_t kind) {
 }
 
 SecretOperation contextOperation(int32_t kind, OM_uint32 flags) {
-    return [kind, flags](const HostBytes &secret, alloc_hooks::Plan plan) {
+    return [kind, flags](const HostBytes &secret, qelvux::test::alloc_hooks::Plan plan) {
         FailureRun run;
         gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
         const char *text = nullptr;
         int32_t length = 0;
         // Tracked too, so that its release is watched; the plan counts from the rearm.
-        alloc_hooks::arm(alloc_hooks::Plan{});
+        qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{});
         generate(kind, secret, &credential, &text, &length);
         gss_ctx_id_t context = GSS_C_NO_CONTEXT;
         gss_buffer_desc token{0, nullptr};
         OM_uint32 minor = 0;
-        alloc_hooks::rearm(plan);
+        qelvux::test::alloc_hooks::rearm(plan);
         OM_uint32 major = ops().gss_init_sec_context(
             &minor, credential, &context, GSS_C_NO_NAME, GSS_C_NO_OID, flags, 0,
             GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, &token, nullptr, nullptr);
-        alloc_hooks::disarm();
+        qelvux::test::alloc_hooks::disarm();
         run.succeeded = major == GSS_S_COMPLETE || major == GSS_S_CONTINUE_NEEDED;
-        for (const testing_support::LogLine &line : takeLogLines()) {
+        for (const qelvux::test::LogLine &line : takeLogLines()) {
             run.received.push_back(line.text);
         }
         ops().gss_release_buffer(&minor, &token);
@@ -223,7 +224,7 @@ class SecretUnderAllocationFailure : public ::testing::TestWithParam<FailureCase
 
 TEST_P(SecretUnderAllocationFailure, NoFreedBlockAndNoReportHoldsAPieceOfIt) {
     const FailureCase &c = GetParam();
-    std::string secret = testing_support::canary(c.secretLength);
+    std::string secret = qelvux::test::canary(c.secretLength);
     HostBytes secretBytes(secret);
     CanaryIndex index(secret);
     int freed = 0;
@@ -237,8 +238,8 @@ TEST_P(SecretUnderAllocationFailure, NoFreedBlockAndNoReportHoldsAPieceOfIt) {
             w.secret = &index;
             FailureRun run;
             {
-                alloc_hooks::ObserverScope watching(observe, &w);
-                run = c.run(secretBytes, alloc_hooks::Plan{failAt, allAfter});
+                qelvux::test::alloc_hooks::ObserverScope watching(observe, &w);
+                run = c.run(secretBytes, qelvux::test::alloc_hooks::Plan{failAt, allAfter});
             }
             succeeded = run.succeeded;
             EXPECT_EQ(w.holdingSecret, 0) << "a freed block still held the secret";
@@ -246,14 +247,14 @@ TEST_P(SecretUnderAllocationFailure, NoFreedBlockAndNoReportHoldsAPieceOfIt) {
             for (const std::string &text : run.received) {
                 EXPECT_FALSE(index.foundIn(text)) << text;
             }
-            EXPECT_EQ(alloc_hooks::liveTrackedBlocks(), 0);
-            alloc_hooks::reset();
+            EXPECT_EQ(qelvux::test::alloc_hooks::liveTrackedBlocks(), 0);
+            qelvux::test::alloc_hooks::reset();
         }
     }
     EXPECT_GT(freed, 0) << "the observer saw nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, SecretUnderAllocationFailure,
-                         ::testing::ValuesIn(kFailureCases), testing_support::CaseName());
+                         ::testing::ValuesIn(kFailureCases), qelvux::test::CaseName());
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "plugin_fixture.h"
 #include "token_model.h"
 
-using namespace testing_support;
+using namespace qelvux::test;
 
 namespace {
 
@@ -150,7 +150,7 @@ TEST_P(Transitions, ResultCounterTokenOutputsAndLog) {
     }
     bool succeeded = row.major == GSS_S_COMPLETE || row.major == GSS_S_CONTINUE_NEEDED;
     if (succeeded) {
-        EXPECT_EQ(outputs.actualMech, &kMechA);
+        EXPECT_EQ(outputs.actualMech, &g_mechA);
         EXPECT_EQ(outputs.retFlags, row.reqFlags);
         EXPECT_EQ(outputs.timeRec, args.timeReq);
     } else {
@@ -337,23 +337,23 @@ TEST_F(InitSecContext, EachSuccessfulCallHandsBackItsOwnArguments) {
     first.credential = credential_.get();
     first.context = context.out();
     first.target = name_.get();
-    first.mech = &kMechA;
+    first.mech = &g_mechA;
     first.reqFlags = GSS_C_MUTUAL_FLAG | 0x100u;
     first.timeReq = 100;
     InitOutputs firstOut;
     ASSERT_EQ(initSecContext(first, &firstOut), GSS_S_CONTINUE_NEEDED);
     OwnedBuffer token(firstOut.token);
-    EXPECT_EQ(firstOut.actualMech, &kMechA);
+    EXPECT_EQ(firstOut.actualMech, &g_mechA);
     EXPECT_EQ(firstOut.retFlags, GSS_C_MUTUAL_FLAG | 0x100u);
     EXPECT_EQ(firstOut.timeRec, 100u);
 
     InitArgs second = first;
-    second.mech = &kMechB;
+    second.mech = &g_mechB;
     second.reqFlags = 0x40u;
     second.timeReq = 0xFFFFFFFFu;
     InitOutputs secondOut;
     EXPECT_EQ(initSecContext(second, &secondOut), GSS_S_COMPLETE);
-    EXPECT_EQ(secondOut.actualMech, &kMechB);
+    EXPECT_EQ(secondOut.actualMech, &g_mechB);
     EXPECT_EQ(secondOut.retFlags, 0x40u);
     EXPECT_EQ(secondOut.timeRec, 0xFFFFFFFFu);
     EXPECT_TRUE(secondOut.tokenUntouched());

@@ -17,9 +17,9 @@
 #include "plugin_fixture.h"
 #include "token_model.h"
 
-using testing_support::HostBytes;
-using testing_support::ops;
-using testing_support::plugin;
+using qelvux::test::HostBytes;
+using qelvux::test::ops;
+using qelvux::test::plugin;
 
 namespace {
 
@@ -122,13 +122,13 @@ class Worker {
                                                    0, secretBytes.data(), secretBytes.length(),
                                                    nullptr, 0, nullptr, nullptr, &made.handle,
                                                    nullptr, &text, &length);
-            made.token = testing_support::modelAuthToken(kind, user, secret);
+            made.token = qelvux::test::modelAuthToken(kind, user, secret);
         } else {
             auto generate = kind == CRED_KIND_API_KEY ? ops().GenerateInitialCredApiKey
                                                       : ops().GenerateInitialCredAccessToken;
             code = generate(secretBytes.data(), secretBytes.length(), nullptr, 0, nullptr, 0, 0,
                             &made.handle, nullptr, &text, &length);
-            made.token = testing_support::modelAuthToken(kind, std::string(1, '\0'), secret);
+            made.token = qelvux::test::modelAuthToken(kind, std::string(1, '\0'), secret);
         }
         check(code == PLUGIN_OK && text == nullptr && length == 0 && made.handle != nullptr,
               "credential kind " + std::to_string(kind) + " code " + std::to_string(code));
@@ -159,7 +159,7 @@ class Worker {
             0, GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, &token, &retFlags, nullptr);
         check(major == (mutual ? GSS_S_CONTINUE_NEEDED : GSS_S_COMPLETE) && minor == 77,
               "first call major " + std::to_string(major));
-        check(testing_support::bufferBytes(token) == credential.token, "token bytes");
+        check(qelvux::test::bufferBytes(token) == credential.token, "token bytes");
         if (mutual) {
             gss_buffer_desc reply{3, const_cast<char *>("srv")};
             major = ops().gss_init_sec_context(&minor, credential.handle, &context, name,
@@ -204,7 +204,7 @@ class Worker {
         ops().gss_delete_sec_context(&minor, &context, nullptr);
 
         check(init(shared_.handle, &context, nullptr, nullptr) == GSS_S_COMPLETE &&
-                  testing_support::bufferBytes(out) == shared_.token,
+                  qelvux::test::bufferBytes(out) == shared_.token,
               "complete with the default target");
         ops().gss_release_buffer(&minor, &out);
         check(failing(shared_.handle, &context, nullptr, nullptr) == GSS_S_FAILURE && minor == 4,
@@ -266,7 +266,7 @@ TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
                                                password.length(), &shared.handle, &error),
               PLUGIN_OK);
     shared.token =
-        testing_support::modelAuthToken(CRED_KIND_USERID_PASSWORD, user.str(), password.str());
+        qelvux::test::modelAuthToken(CRED_KIND_USERID_PASSWORD, user.str(), password.str());
     HostBytes ownName("QELVUXauth");
     HostBytes otherName("QELVUXAUTH");
     gss_name_t sharedName = GSS_C_NO_NAME;
@@ -335,7 +335,7 @@ TEST(Stress, ThreadsOnOwnAndSharedHandlesWhileTheEntryPointIsCalledAgain) {
 
 // ---- contexts from shared handles of every kind ----
 
-using namespace testing_support;
+using namespace qelvux::test;
 using namespace std::string_literals;
 
 // Runs body(thread index) on kWorkers threads started together and waits for all of them.

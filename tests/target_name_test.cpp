@@ -12,7 +12,7 @@
 #include "security_context.h"
 #include "token_model.h"
 
-using namespace testing_support;
+using namespace qelvux::test;
 using namespace std::string_literals;
 
 namespace {

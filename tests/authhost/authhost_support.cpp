@@ -1,22 +1,16 @@
 // authhost_support.cpp - the shared helpers.
 #include "authhost_support.h"
 
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
-#include <vector>
 
-namespace authhost_test {
+namespace qelvux::authhost::test {
 
 Result runAuthhost(const std::vector<std::string> &args, const std::string &input) {
-    return process_runner::run(authhostPath(), args, input);
+    return qelvux::test::process_runner::run(authhostPath(), args, input);
 }
 
 std::string authhostPath() {
@@ -30,43 +24,6 @@ std::string pluginPath() {
 std::string fakePluginPath(const std::string &name) {
     return std::string(AUTHHOST_FAKE_PLUGIN_DIR) + "/authhost_fake_" + name +
            AUTHHOST_MODULE_SUFFIX;
-}
-
-namespace {
-
-std::vector<std::string> &scratchFiles() {
-    static std::vector<std::string> files;
-    return files;
-}
-
-void removeScratchFiles() {
-    for (const std::string &file : scratchFiles()) {
-        // Best effort at exit: a file a test already removed is fine.
-        static_cast<void>(remove(file.c_str()));
-    }
-}
-
-}  // namespace
-
-std::string scratchPath(const std::string &name) {
-    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string stem = std::string(test->test_suite_name()) + "_" + test->name();
-    for (char &c : stem) {
-        if (!isalnum(static_cast<unsigned char>(c))) {
-            c = '_';
-        }
-    }
-    // The process ID keeps two runs of the suite on one machine out of each other's files.
-    std::string path =
-        testing::TempDir() + "authhost_" + std::to_string(getpid()) + "_" + stem + "_" + name;
-    if (remove(path.c_str()) != 0 && errno != ENOENT) {
-        ADD_FAILURE() << "cannot remove " << path << ": " << strerror(errno);
-    }
-    if (scratchFiles().empty() && atexit(removeScratchFiles) != 0) {
-        ADD_FAILURE() << "cannot arrange to remove the scratch files at exit";
-    }
-    scratchFiles().push_back(path);
-    return path;
 }
 
 std::string readFile(const std::string &path) {
@@ -109,17 +66,6 @@ std::string tokenBytes(uint32_t kind, const std::string &secret, const std::stri
            secret + userid + std::string(3, '\0');
 }
 
-std::string toHex(const std::string &bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (char byte : bytes) {
-        unsigned char c = static_cast<unsigned char>(byte);
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 0xf]);
-    }
-    return hex;
-}
-
 nlohmann::json parseJson(const std::string &text) {
     // Without a callback and with exceptions off, a document that is not valid JSON comes back
     // "discarded".
@@ -134,4 +80,4 @@ std::string describe(const Result &result) {
            result.out + "--- stderr\n" + result.err;
 }
 
-}  // namespace authhost_test
+}  // namespace qelvux::authhost::test

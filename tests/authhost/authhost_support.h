@@ -1,5 +1,5 @@
-// authhost_support.h - what the authhost tests share: running the built program, scratch files,
-// the token the documented format gives, and reading --json output.
+// authhost_support.h - what the authhost tests share: running the built program, the token the
+// documented format gives, and reading --json output.
 #ifndef AUTHHOST_TESTS_AUTHHOST_SUPPORT_H
 #define AUTHHOST_TESTS_AUTHHOST_SUPPORT_H
 
@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "hex.h"
 #include "process_runner.h"
+#include "scratch_folder.h"
 
-namespace authhost_test {
+namespace qelvux::authhost::test {
 
-using process_runner::Result;
+using qelvux::test::process_runner::Result;
 
 // Runs the built authhost with args and input on its standard input.
 Result runAuthhost(const std::vector<std::string> &args, const std::string &input = "");
@@ -23,8 +25,7 @@ std::string pluginPath();
 // The fake libraries: "no_entry", "refusing", "empty_table".
 std::string fakePluginPath(const std::string &name);
 
-// A path in the temporary folder named for the running test, removed first if it exists.
-std::string scratchPath(const std::string &name);
+using qelvux::test::scratchPath;
 std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
@@ -36,8 +37,7 @@ std::string tokenBytes(uint32_t kind, const std::string &secret, const std::stri
 std::string tokenHeader(uint32_t version, uint32_t kind, uint32_t secretLength,
                         uint32_t useridLength);
 
-// "ab" -> "6162".
-std::string toHex(const std::string &bytes);
+using qelvux::test::toHex;
 
 // Parses the output as one JSON document; records a test failure when it is not one.
 nlohmann::json parseJson(const std::string &text);
@@ -45,6 +45,6 @@ nlohmann::json parseJson(const std::string &text);
 // The exit code, the failure and both outputs, for assertion messages.
 std::string describe(const Result &result);
 
-}  // namespace authhost_test
+}  // namespace qelvux::authhost::test
 
 #endif  // AUTHHOST_TESTS_AUTHHOST_SUPPORT_H

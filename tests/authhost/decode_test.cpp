@@ -9,12 +9,12 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::parseJson;
-using authhost_test::runAuthhost;
-using authhost_test::scratchPath;
-using authhost_test::tokenBytes;
-using authhost_test::tokenHeader;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::parseJson;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
+using qelvux::authhost::test::tokenBytes;
+using qelvux::authhost::test::tokenHeader;
 
 const std::string kZero(1, '\0');
 
@@ -50,8 +50,8 @@ class DecodeGood : public testing::TestWithParam<GoodCase> {};
 TEST_P(DecodeGood, PrintsTheStructureAndExitsZero) {
     const GoodCase &c = GetParam();
     std::string file = scratchPath("token.bin");
-    authhost_test::writeFile(file, c.token);
-    authhost_test::Result result = runAuthhost({"decode", file});
+    qelvux::authhost::test::writeFile(file, c.token);
+    qelvux::authhost::test::Result result = runAuthhost({"decode", file});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_NE(result.out.find("token       " + std::to_string(c.token.size()) +
                               " bytes, well-formed\n  version   1\n"),
@@ -61,7 +61,7 @@ TEST_P(DecodeGood, PrintsTheStructureAndExitsZero) {
     EXPECT_NE(result.out.find(c.useridLine), std::string::npos) << describe(result);
     EXPECT_EQ(result.err, "");
 
-    authhost_test::Result piped = runAuthhost({"decode", "-"}, c.token);
+    qelvux::authhost::test::Result piped = runAuthhost({"decode", "-"}, c.token);
     EXPECT_EQ(piped.exitCode, 0) << describe(piped);
     EXPECT_NE(piped.out.find("file        standard input\n"), std::string::npos);
 
@@ -75,7 +75,7 @@ TEST_P(DecodeGood, PrintsTheStructureAndExitsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Decode, DecodeGood, testing::ValuesIn(kGoodCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 struct BadCase {
     const char *name;
@@ -129,8 +129,8 @@ class DecodeBad : public testing::TestWithParam<BadCase> {};
 TEST_P(DecodeBad, NamesTheBrokenRuleAndExitsFive) {
     const BadCase &c = GetParam();
     std::string file = scratchPath("token.bin");
-    authhost_test::writeFile(file, c.token);
-    authhost_test::Result result = runAuthhost({"decode", file});
+    qelvux::authhost::test::writeFile(file, c.token);
+    qelvux::authhost::test::Result result = runAuthhost({"decode", file});
     ASSERT_EQ(result.exitCode, 5) << describe(result);
     EXPECT_EQ(result.err.rfind("authhost: malformed token: ", 0), 0u) << describe(result);
     EXPECT_NE(result.err.find(c.problem), std::string::npos) << describe(result);
@@ -150,7 +150,7 @@ TEST_P(DecodeBad, NamesTheBrokenRuleAndExitsFive) {
     const std::string &hex = token.at("hex").get<std::string>();
     size_t hidden = c.token.size() > 16 ? c.token.size() - 16 : 0;
     size_t shown = c.token.size() - hidden;
-    EXPECT_EQ(hex.substr(0, 2 * shown), authhost_test::toHex(c.token.substr(0, shown)));
+    EXPECT_EQ(hex.substr(0, 2 * shown), qelvux::authhost::test::toHex(c.token.substr(0, shown)));
     EXPECT_EQ(hex.substr(2 * shown), std::string(2 * hidden, '0')) << hex;
     if (hidden > 0) {
         EXPECT_EQ(token.at("hexMasked"), nlohmann::json({{"offset", 16}, {"length", hidden}}));
@@ -159,12 +159,11 @@ TEST_P(DecodeBad, NamesTheBrokenRuleAndExitsFive) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decode, DecodeBad, testing::ValuesIn(kBadCases),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Decode, DecodeBad, testing::ValuesIn(kBadCases), qelvux::test::CaseName());
 
 TEST(Decode, AMissingFileIsAnInputError) {
     std::string file = scratchPath("absent.bin");
-    authhost_test::Result result = runAuthhost({"decode", file});
+    qelvux::authhost::test::Result result = runAuthhost({"decode", file});
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_EQ(result.err,
               "authhost: cannot read the token: " + file + ": No such file or directory\n");
@@ -173,7 +172,7 @@ TEST(Decode, AMissingFileIsAnInputError) {
 
 TEST(Decode, SurvivesEveryTruncationOfAGoodToken) {
     for (size_t size = 0; size < kGood.size(); ++size) {
-        authhost_test::Result result = runAuthhost({"decode", "-"}, kGood.substr(0, size));
+        qelvux::authhost::test::Result result = runAuthhost({"decode", "-"}, kGood.substr(0, size));
         EXPECT_EQ(result.exitCode, 5) << "size " << size << "\n" << describe(result);
     }
 }

@@ -11,11 +11,11 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::fakePluginPath;
-using authhost_test::parseJson;
-using authhost_test::runAuthhost;
-using authhost_test::scratchPath;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::fakePluginPath;
+using qelvux::authhost::test::parseJson;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
 
 // What the loader itself says about path, so authhost is held to passing it on unchanged.
 std::string loaderMessage(const std::string &path) {
@@ -57,10 +57,10 @@ TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
         path = scratchPath("absent_QELVUXAUTH64.so");
     } else if (c.library == "{text}") {
         path = scratchPath("text.so");
-        authhost_test::writeFile(path, "this is not a shared library\n");
+        qelvux::authhost::test::writeFile(path, "this is not a shared library\n");
     } else {
         path = fakePluginPath(c.library);
-        ASSERT_TRUE(authhost_test::fileExists(path)) << path;
+        ASSERT_TRUE(qelvux::authhost::test::fileExists(path)) << path;
     }
     std::string message = c.expected != nullptr
                               ? std::regex_replace(c.expected, std::regex("\\{missing\\}"), path)
@@ -70,7 +70,7 @@ TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
         EXPECT_NE(message.find("no entry point kvrsecClientAuthPluginInit"), std::string::npos);
     }
 
-    authhost_test::Result result = runAuthhost({"--plugin", path});
+    qelvux::authhost::test::Result result = runAuthhost({"--plugin", path});
     EXPECT_EQ(result.exitCode, 3) << describe(result);
     EXPECT_EQ(result.err, "authhost: " + message + "\n") << describe(result);
     EXPECT_NE(result.out.find("result      " + message + " (exit 3)"), std::string::npos)
@@ -85,7 +85,7 @@ TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, LoadFailures, testing::ValuesIn(kLoadCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 struct RefusalCase {
     const char *name;
@@ -162,12 +162,12 @@ class Refusals : public testing::TestWithParam<RefusalCase> {};
 TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
     const RefusalCase &c = GetParam();
     std::string file = scratchPath("credential");
-    authhost_test::writeFile(file, c.fileContent);
+    qelvux::authhost::test::writeFile(file, c.fileContent);
     std::vector<std::string> args;
     for (const std::string &arg : c.args) {
         args.push_back(arg == "{file}" ? file : arg);
     }
-    authhost_test::Result result = runAuthhost(args, c.input);
+    qelvux::authhost::test::Result result = runAuthhost(args, c.input);
     EXPECT_EQ(result.exitCode, 1) << describe(result);
     EXPECT_EQ(
         result.err.rfind(std::string("authhost: ") + c.operation + " refused: " + c.status, 0), 0u)
@@ -237,8 +237,7 @@ TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
     EXPECT_TRUE(json.at("token").is_null());
 }
 
-INSTANTIATE_TEST_SUITE_P(Run, Refusals, testing::ValuesIn(kRefusalCases),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Run, Refusals, testing::ValuesIn(kRefusalCases), qelvux::test::CaseName());
 
 struct InputCase {
     const char *name;
@@ -280,13 +279,13 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
 TEST_P(InputErrors, ExitFourWithTheFileAndTheReason) {
     const InputCase &c = GetParam();
     std::string missing = scratchPath("missing");
-    std::string folder = testing::TempDir();
+    const std::string &folder = qelvux::test::scratchFolder();
     std::vector<std::string> args;
     for (const std::string &arg : c.args) {
         args.push_back(replaceAll(replaceAll(arg, "{missing}", missing), "{folder}", folder));
     }
     std::string message = replaceAll(c.message, "{missing}", missing);
-    authhost_test::Result result = runAuthhost(args, c.input);
+    qelvux::authhost::test::Result result = runAuthhost(args, c.input);
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_EQ(result.err.rfind("authhost: " + message, 0), 0u) << describe(result);
     args.push_back("--json");
@@ -298,10 +297,10 @@ TEST_P(InputErrors, ExitFourWithTheFileAndTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, InputErrors, testing::ValuesIn(kInputCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 TEST(InputErrors, AnUnreadableCredentialLoadsNothing) {
-    authhost_test::Result result =
+    qelvux::authhost::test::Result result =
         runAuthhost({"--access-token-file", scratchPath("missing"), "--json"});
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_TRUE(parseJson(result.out).at("steps").empty()) << describe(result);

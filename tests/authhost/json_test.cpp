@@ -7,10 +7,10 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::parseJson;
-using authhost_test::runAuthhost;
-using authhost_test::scratchPath;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::parseJson;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
 
 struct DocumentCase {
     const char *name;
@@ -34,7 +34,7 @@ const DocumentCase kDocumentCases[] = {
     {"InputError", {"--api-key-file", "{missing}"}, "", 4, "run", "input-error"},
     {"DecodeGood",
      {"decode", "-"},
-     authhost_test::tokenBytes(1, "k", std::string(1, '\0')),
+     qelvux::authhost::test::tokenBytes(1, "k", std::string(1, '\0')),
      0,
      "decode",
      "well-formed"},
@@ -51,7 +51,7 @@ TEST_P(Documents, OneValidDocumentThatCarriesTheOutcome) {
         args.push_back(arg == "{missing}" ? scratchPath("missing") : arg);
     }
     args.push_back("--json");
-    authhost_test::Result result = runAuthhost(args, c.input);
+    qelvux::authhost::test::Result result = runAuthhost(args, c.input);
     ASSERT_EQ(result.exitCode, c.exitCode) << describe(result);
     nlohmann::json json = parseJson(result.out);
     ASSERT_TRUE(json.is_object()) << result.out;
@@ -75,18 +75,19 @@ TEST_P(Documents, OneValidDocumentThatCarriesTheOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Json, Documents, testing::ValuesIn(kDocumentCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 TEST(JsonStrings, CarryQuotesBackslashesAndControlBytesAndReplaceBrokenUtf8) {
     const std::string user = "say \"hi\" \\ tab\there\nline \x01\x1f\x7f caf\xc3\xa9 \xff end";
-    authhost_test::Result result = runAuthhost({"--user", user, "--json"}, "pw");
+    qelvux::authhost::test::Result result = runAuthhost({"--user", user, "--json"}, "pw");
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     nlohmann::json json = parseJson(result.out);
     std::string replaced = user;
     replaced.replace(replaced.find('\xff'), 1, "\xef\xbf\xbd");
     EXPECT_EQ(json.at("credential").at("user").get<std::string>(), replaced);
     EXPECT_TRUE(json.at("token").at("userid").is_null()) << "not UTF-8, so only the hex is exact";
-    EXPECT_EQ(json.at("token").at("useridHex").get<std::string>(), authhost_test::toHex(user));
+    EXPECT_EQ(json.at("token").at("useridHex").get<std::string>(),
+              qelvux::authhost::test::toHex(user));
     EXPECT_EQ(result.out.find('\x01'), std::string::npos) << "no raw control byte in JSON";
 }
 
@@ -99,7 +100,7 @@ TEST(JsonStrings, KeepAValidUtf8UserIdAsText) {
 
 TEST(TextStrings, QuoteEveryByteAsAnEscapeSoNothingReachesTheTerminalRaw) {
     const std::string user = "a\"b\\c\x1b[31m\x01\xff";
-    authhost_test::Result result = runAuthhost({"--user", user}, "pw");
+    qelvux::authhost::test::Result result = runAuthhost({"--user", user}, "pw");
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_NE(result.out.find("user \"a\\\"b\\\\c\\x1b[31m\\x01\\xff\""), std::string::npos)
         << result.out;
@@ -109,7 +110,7 @@ TEST(TextStrings, QuoteEveryByteAsAnEscapeSoNothingReachesTheTerminalRaw) {
 TEST(JsonAndText, TellTheSameSteps) {
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{}, {"--mutual"}, {"--target", "bad"}}) {
-        authhost_test::Result text = runAuthhost(args);
+        qelvux::authhost::test::Result text = runAuthhost(args);
         std::vector<std::string> withJson = args;
         withJson.push_back("--json");
         nlohmann::json json = parseJson(runAuthhost(withJson).out);

@@ -7,10 +7,10 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::readFile;
-using authhost_test::runAuthhost;
-using authhost_test::scratchPath;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::readFile;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
 
 constexpr size_t kMebibyte = size_t{1024} * 1024;
 
@@ -121,7 +121,7 @@ TEST_P(Limits, TheLongestValuePassesWholeAndOneByteMoreIsRefusedByName) {
         std::string value(size, 'v');
         std::string file = scratchPath("value");
         std::string out = scratchPath("token.bin");
-        authhost_test::writeFile(file, value);
+        qelvux::authhost::test::writeFile(file, value);
         std::vector<std::string> args;
         for (const std::string &arg : c.args) {
             args.push_back(arg == "{value}" ? value : arg == "{file}" ? file : arg);
@@ -132,14 +132,14 @@ TEST_P(Limits, TheLongestValuePassesWholeAndOneByteMoreIsRefusedByName) {
         }
         bool promptsForPassword = args[0] == "--user" && c.args.size() == 2;
         std::string input = c.onStandardInput ? value : promptsForPassword ? "pw" : "";
-        authhost_test::Result result = runAuthhost(args, input);
+        qelvux::authhost::test::Result result = runAuthhost(args, input);
         if (size == c.limit) {
             EXPECT_EQ(result.exitCode, c.exitAtLimit) << describe(result);
             EXPECT_EQ(result.err.find("longer than"), std::string::npos) << describe(result);
             if (c.kind >= 0) {
                 bool user = c.kind == 0;
                 std::string userid = args[0] == "--user" ? args[1] : std::string(1, '\0');
-                EXPECT_EQ(readFile(out), authhost_test::tokenBytes(
+                EXPECT_EQ(readFile(out), qelvux::authhost::test::tokenBytes(
                                              static_cast<uint32_t>(c.kind),
                                              user && userid == value ? "pw" : value, userid));
             }
@@ -151,11 +151,10 @@ TEST_P(Limits, TheLongestValuePassesWholeAndOneByteMoreIsRefusedByName) {
             EXPECT_NE(result.out.find(std::string("error text: \"") + c.errorText + "\""),
                       std::string::npos);
         }
-        EXPECT_FALSE(authhost_test::fileExists(out)) << "no token beyond a limit";
+        EXPECT_FALSE(qelvux::authhost::test::fileExists(out)) << "no token beyond a limit";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, Limits, testing::ValuesIn(kLimitCases),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Input, Limits, testing::ValuesIn(kLimitCases), qelvux::test::CaseName());
 
 }  // namespace

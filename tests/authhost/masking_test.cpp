@@ -9,10 +9,10 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::runAuthhost;
-using authhost_test::scratchPath;
-using authhost_test::toHex;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
+using qelvux::authhost::test::toHex;
 
 // Characters that nothing else in the output contains.
 const char kSecret[] = "Qz7#kV9!wX2@mJ4%";
@@ -96,9 +96,11 @@ TEST_P(Masking, TheSecretAppearsOnlyWhenRevealed) {
     std::string token = scratchPath("token.bin");
     std::string broken = scratchPath("broken.bin");
     std::string out = scratchPath("out.bin");
-    authhost_test::writeFile(file, c.secret);
-    authhost_test::writeFile(token, authhost_test::tokenBytes(2, c.secret, std::string(1, '\0')));
-    authhost_test::writeFile(broken, authhost_test::tokenBytes(0, c.secret, "bob") + "x");
+    qelvux::authhost::test::writeFile(file, c.secret);
+    qelvux::authhost::test::writeFile(
+        token, qelvux::authhost::test::tokenBytes(2, c.secret, std::string(1, '\0')));
+    qelvux::authhost::test::writeFile(broken,
+                                      qelvux::authhost::test::tokenBytes(0, c.secret, "bob") + "x");
     std::vector<std::string> base;
     for (const std::string &arg : c.args) {
         base.push_back(arg == "{file}"     ? file
@@ -116,7 +118,7 @@ TEST_P(Masking, TheSecretAppearsOnlyWhenRevealed) {
         if (mode.reveal) {
             args.push_back("--reveal-secret");
         }
-        authhost_test::Result result = runAuthhost(args, input);
+        qelvux::authhost::test::Result result = runAuthhost(args, input);
         ASSERT_NE(result.exitCode, -1) << describe(result);
         SCOPED_TRACE(std::string(mode.json ? "json" : "text") + (mode.reveal ? ", revealed" : ""));
         EXPECT_EQ(findLeak(result.err, c.secret, c.window), "") << describe(result);
@@ -135,12 +137,11 @@ TEST_P(Masking, TheSecretAppearsOnlyWhenRevealed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Output, Masking, testing::ValuesIn(kMaskCases),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Output, Masking, testing::ValuesIn(kMaskCases), qelvux::test::CaseName());
 
 TEST(Masking, HidesExactlyTheSecretBytes) {
     const std::string secret = "Qz7#kV9!wX2@";
-    authhost_test::Result text = runAuthhost({"--user", "alice"}, secret + "\n");
+    qelvux::authhost::test::Result text = runAuthhost({"--user", "alice"}, secret + "\n");
     ASSERT_EQ(text.exitCode, 0) << describe(text);
     EXPECT_EQ(static_cast<size_t>(std::count(text.out.begin(), text.out.end(), '*')),
               3 * secret.size())
@@ -150,9 +151,9 @@ TEST(Masking, HidesExactlyTheSecretBytes) {
         << "the user ID and the header stay readable\n"
         << text.out;
 
-    nlohmann::json json =
-        authhost_test::parseJson(runAuthhost({"--user", "alice", "--json"}, secret + "\n").out);
-    std::string expected = toHex(authhost_test::tokenHeader(1, 0, 12, 5)) +
+    nlohmann::json json = qelvux::authhost::test::parseJson(
+        runAuthhost({"--user", "alice", "--json"}, secret + "\n").out);
+    std::string expected = toHex(qelvux::authhost::test::tokenHeader(1, 0, 12, 5)) +
                            std::string(2 * secret.size(), '0') + toHex("alice") + "000000";
     EXPECT_EQ(json.at("token").at("hex").get<std::string>(), expected) << "hex, secret zeroed";
     EXPECT_EQ(json.at("token").at("hexMasked"), nlohmann::json({{"offset", 16}, {"length", 12}}));

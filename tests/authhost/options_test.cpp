@@ -11,8 +11,8 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::runAuthhost;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::runAuthhost;
 
 struct UsageCase {
     const char *name;
@@ -70,7 +70,7 @@ class UsageErrors : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrors, ExitTwoWithTheMessageAndTheUsageOnStandardError) {
     const UsageCase &c = GetParam();
-    authhost_test::Result result = runAuthhost(c.args);
+    qelvux::authhost::test::Result result = runAuthhost(c.args);
     EXPECT_EQ(result.exitCode, 2) << describe(result);
     EXPECT_NE(result.err.find(std::string("authhost: ") + c.message), std::string::npos)
         << describe(result);
@@ -81,13 +81,13 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndTheUsageOnStandardError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, UsageErrors, testing::ValuesIn(kUsageCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 // help2man builds the manual page from this text: a usage line first, each option as
 // "  -x, --long ARG  text" on a line of its own, headed sections.
 TEST(Help, ReadsAsHelp2manExpectsAndDocumentsEveryOptionLimitAndExitStatus) {
     for (const char *flag : {"--help", "-h"}) {
-        authhost_test::Result result = runAuthhost({flag});
+        qelvux::authhost::test::Result result = runAuthhost({flag});
         ASSERT_EQ(result.exitCode, 0) << describe(result);
         const std::string &page = result.out;
         EXPECT_EQ(page.rfind("Usage: authhost ", 0), 0u) << page;
@@ -120,7 +120,7 @@ TEST(Help, ReadsAsHelp2manExpectsAndDocumentsEveryOptionLimitAndExitStatus) {
 }
 
 TEST(Help, TheUsageReminderFitsEightyColumns) {
-    authhost_test::Result result = runAuthhost({"--bogus"});
+    qelvux::authhost::test::Result result = runAuthhost({"--bogus"});
     size_t start = 0;
     for (size_t end = result.err.find('\n'); end != std::string::npos;
          start = end + 1, end = result.err.find('\n', start)) {
@@ -130,14 +130,14 @@ TEST(Help, TheUsageReminderFitsEightyColumns) {
 }
 
 TEST(Help, WinsOverEverythingElseOnTheLine) {
-    authhost_test::Result result = runAuthhost({"--user", "x", "--help"});
+    qelvux::authhost::test::Result result = runAuthhost({"--user", "x", "--help"});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out.rfind("Usage: authhost", 0), 0u) << "the help, not a run";
 }
 
 TEST(Version, PrintsTheProgramAndItsVersion) {
     for (const char *flag : {"--version", "-V"}) {
-        authhost_test::Result result = runAuthhost({flag});
+        qelvux::authhost::test::Result result = runAuthhost({flag});
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_TRUE(std::regex_match(result.out, std::regex("authhost [0-9]+\\.[0-9]+\\.[0-9]+\n")))
             << flag << ": " << result.out;
@@ -151,9 +151,10 @@ TEST(Version, AReportThatCannotBeWrittenExitsFour) {
     }
     for (const char *command : {" --version", " decode - --json"}) {
         SCOPED_TRACE(command);
-        authhost_test::Result result = process_runner::run(
-            "/bin/sh", {"-c", "exec " + authhost_test::authhostPath() + command + " >/dev/full"},
-            std::string(authhost_test::tokenBytes(2, "tok", std::string(1, '\0'))));
+        qelvux::authhost::test::Result result = qelvux::test::process_runner::run(
+            "/bin/sh",
+            {"-c", "exec " + qelvux::authhost::test::authhostPath() + command + " >/dev/full"},
+            std::string(qelvux::authhost::test::tokenBytes(2, "tok", std::string(1, '\0'))));
         EXPECT_EQ(result.exitCode, 4) << describe(result);
         EXPECT_NE(result.err.find("authhost: cannot write the report to standard output\n"),
                   std::string::npos)
@@ -162,7 +163,7 @@ TEST(Version, AReportThatCannotBeWrittenExitsFour) {
 }
 
 TEST(Options, DoubleDashEndsTheOptions) {
-    authhost_test::Result result = runAuthhost({"decode", "--", "--json"});
+    qelvux::authhost::test::Result result = runAuthhost({"decode", "--", "--json"});
     EXPECT_EQ(result.exitCode, 4) << "--json is the file name here\n" << describe(result);
     EXPECT_NE(result.err.find("cannot read the token: --json: "), std::string::npos)
         << describe(result);

@@ -10,17 +10,17 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::readFile;
-using authhost_test::runAuthhost;
-using authhost_test::scratchPath;
-using authhost_test::tokenBytes;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::readFile;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
+using qelvux::authhost::test::tokenBytes;
 
 const std::string kDemoToken = tokenBytes(0, "not-a-real-password", "demo-user");
 
 TEST(OutFile, ANewPrivateFileTakesThePlaceOfTheOldOne) {
     std::string out = scratchPath("token.bin");
-    authhost_test::writeFile(out, "old bytes");
+    qelvux::authhost::test::writeFile(out, "old bytes");
     ASSERT_EQ(chmod(out.c_str(), 0644), 0);
     // Someone else's file, when the suite runs as root.
     bool otherOwner = geteuid() == 0 && chown(out.c_str(), 65534, 65534) == 0;
@@ -28,7 +28,7 @@ TEST(OutFile, ANewPrivateFileTakesThePlaceOfTheOldOne) {
     ASSERT_EQ(stat(out.c_str(), &before), 0);
     std::ifstream reader(out, std::ios::binary);  // opened before the token is written
 
-    authhost_test::Result result = runAuthhost({"--out", out});
+    qelvux::authhost::test::Result result = runAuthhost({"--out", out});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(readFile(out), kDemoToken);
     struct stat after;
@@ -43,9 +43,10 @@ TEST(OutFile, ANewPrivateFileTakesThePlaceOfTheOldOne) {
 TEST(OutFile, ASymbolicLinkIsNotFollowedAndNothingIsRead) {
     std::string victim = scratchPath("victim");
     std::string link = scratchPath("link.bin");
-    authhost_test::writeFile(victim, "keep me");
+    qelvux::authhost::test::writeFile(victim, "keep me");
     ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
-    authhost_test::Result result = runAuthhost({"--user", "alice", "--out", link}, "secret-pw\n");
+    qelvux::authhost::test::Result result =
+        runAuthhost({"--user", "alice", "--out", link}, "secret-pw\n");
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_EQ(result.err, "authhost: cannot write the token to --out: " + link +
                               ": a symbolic link; authhost does not write through one\n")
@@ -58,7 +59,7 @@ TEST(OutFile, ASymbolicLinkIsNotFollowedAndNothingIsRead) {
 
 TEST(OutFile, AFolderThatCannotTakeTheTokenIsRefusedBeforeThePasswordIsRead) {
     std::string missing = scratchPath("missing");
-    authhost_test::Result result =
+    qelvux::authhost::test::Result result =
         runAuthhost({"--user", "alice", "--out", missing + "/token.bin"}, "secret-pw\n");
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_NE(result.out.find("credential  user ID and password: user \"alice\", password from "
@@ -71,27 +72,27 @@ TEST(OutFile, AFolderThatCannotTakeTheTokenIsRefusedBeforeThePasswordIsRead) {
 TEST(OutFile, DashWritesTheRawTokenToStandardOutputAndTheReportToStandardError) {
     std::string folder = scratchPath("cwd");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    authhost_test::Result result =
-        process_runner::run("/bin/sh",
-                            {"-c", "cd \"$1\" && exec \"$0\" --api-key-file - --out -",
-                             authhost_test::authhostPath(), folder},
-                            "k-1\n");
+    qelvux::authhost::test::Result result = qelvux::test::process_runner::run(
+        "/bin/sh",
+        {"-c", "cd \"$1\" && exec \"$0\" --api-key-file - --out -",
+         qelvux::authhost::test::authhostPath(), folder},
+        "k-1\n");
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out, tokenBytes(1, "k-1", std::string(1, '\0'))) << describe(result);
     EXPECT_NE(result.err.find("out         standard output: the raw token, 23 bytes\n"),
               std::string::npos)
         << describe(result);
     EXPECT_NE(result.err.find("\nresult      the context is established"), std::string::npos);
-    EXPECT_FALSE(authhost_test::fileExists(folder + "/-")) << "no file named -";
+    EXPECT_FALSE(qelvux::authhost::test::fileExists(folder + "/-")) << "no file named -";
     static_cast<void>(remove((folder + "/-").c_str()));
     EXPECT_EQ(rmdir(folder.c_str()), 0) << "nothing else was written there either";
 }
 
 TEST(OutFile, DashIsRefusedWhenStandardOutputIsATerminal) {
     std::string key = scratchPath("key");
-    authhost_test::writeFile(key, "k-1");
-    authhost_test::Result result = process_runner::runOnTerminal(
-        authhost_test::authhostPath(), {"--api-key-file", key, "--out", "-"}, {});
+    qelvux::authhost::test::writeFile(key, "k-1");
+    qelvux::authhost::test::Result result = qelvux::test::process_runner::runOnTerminal(
+        qelvux::authhost::test::authhostPath(), {"--api-key-file", key, "--out", "-"}, {});
     EXPECT_EQ(result.exitCode, 2) << describe(result);
     EXPECT_NE(result.out.find("authhost: --out - writes the raw token, secret included, to "
                               "standard output, which is a terminal here"),

@@ -8,12 +8,13 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::readFile;
-using authhost_test::scratchPath;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::readFile;
+using qelvux::authhost::test::scratchPath;
 
 std::string sha256Of(const std::string &path) {
-    authhost_test::Result sum = process_runner::run("/usr/bin/sha256sum", {path}, "");
+    qelvux::authhost::test::Result sum =
+        qelvux::test::process_runner::run("/usr/bin/sha256sum", {path}, "");
     EXPECT_EQ(sum.exitCode, 0) << describe(sum);
     return sum.out.substr(0, 64);
 }
@@ -27,29 +28,26 @@ TEST(PluginFile, ABareNameIsTheFileInTheCurrentFolder) {
     ASSERT_EQ(mkdir(decoy.c_str(), 0700), 0);
     std::string library = deploy + "/QELVUXAUTH64.so";
     std::string planted = decoy + "/QELVUXAUTH64.so";
-    authhost_test::writeFile(library, readFile(authhost_test::pluginPath()));
-    authhost_test::writeFile(planted, readFile(authhost_test::fakePluginPath("refusing")));
-    authhost_test::Result result = process_runner::run(
+    qelvux::authhost::test::writeFile(library, readFile(qelvux::authhost::test::pluginPath()));
+    qelvux::authhost::test::writeFile(planted,
+                                      readFile(qelvux::authhost::test::fakePluginPath("refusing")));
+    qelvux::authhost::test::Result result = qelvux::test::process_runner::run(
         "/bin/sh",
         {"-c", "cd \"$1\" && LD_LIBRARY_PATH=\"$2\" exec \"$0\" --plugin QELVUXAUTH64.so --json",
-         authhost_test::authhostPath(), deploy, decoy},
+         qelvux::authhost::test::authhostPath(), deploy, decoy},
         "");
     EXPECT_EQ(result.exitCode, 0) << describe(result);
-    nlohmann::json json = authhost_test::parseJson(result.out);
+    nlohmann::json json = qelvux::authhost::test::parseJson(result.out);
     EXPECT_EQ(json.at("plugin"), library);
     EXPECT_EQ(json.at("pluginSize"), readFile(library).size());
     EXPECT_EQ(json.at("pluginSha256"), sha256Of(library));
-    static_cast<void>(remove(library.c_str()));
-    static_cast<void>(remove(planted.c_str()));
-    static_cast<void>(rmdir(deploy.c_str()));
-    static_cast<void>(rmdir(decoy.c_str()));
 }
 
 TEST(PluginFile, TheReportNamesTheAbsolutePathSizeAndDigest) {
-    std::string real = authhost_test::pluginPath();
+    std::string real = qelvux::authhost::test::pluginPath();
     std::string link = scratchPath("link.so");
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    authhost_test::Result result = authhost_test::runAuthhost({"--plugin", link});
+    qelvux::authhost::test::Result result = qelvux::authhost::test::runAuthhost({"--plugin", link});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     char resolved[4096];
     ASSERT_NE(realpath(real.c_str(), resolved), nullptr);

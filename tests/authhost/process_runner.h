@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace process_runner {
+namespace qelvux::test::process_runner {
 
 struct Result {
     // The exit status; -1 when the child did not exit normally (a signal, a crash, the guard).
@@ -33,6 +33,6 @@ struct TerminalStep {
 Result runOnTerminal(const std::string &program, const std::vector<std::string> &args,
                      const std::vector<TerminalStep> &steps);
 
-}  // namespace process_runner
+}  // namespace qelvux::test::process_runner
 
 #endif  // AUTHHOST_TESTS_PROCESS_RUNNER_H

@@ -12,7 +12,7 @@
 
 #include "process_runner.h"
 
-namespace process_runner {
+namespace qelvux::test::process_runner {
 namespace {
 
 constexpr int kGuardSeconds = 60;
@@ -206,4 +206,4 @@ Result runOnTerminal(const std::string &program, const std::vector<std::string> 
     return result;
 }
 
-}  // namespace process_runner
+}  // namespace qelvux::test::process_runner

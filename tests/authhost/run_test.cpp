@@ -7,12 +7,12 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::parseJson;
-using authhost_test::readFile;
-using authhost_test::runAuthhost;
-using authhost_test::scratchPath;
-using authhost_test::tokenBytes;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::parseJson;
+using qelvux::authhost::test::readFile;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
+using qelvux::authhost::test::tokenBytes;
 
 const std::string kZero(1, '\0');
 
@@ -146,13 +146,13 @@ TEST_P(Credentials, GiveTheDocumentedTokenInTheOutFile) {
     const CredentialCase &c = GetParam();
     std::string file = scratchPath("credential");
     std::string out = scratchPath("token.bin");
-    authhost_test::writeFile(file, c.fileContent);
+    qelvux::authhost::test::writeFile(file, c.fileContent);
     std::vector<std::string> args;
     for (const std::string &arg : c.args) {
         args.push_back(arg == "{file}" ? file : arg);
     }
     args.insert(args.end(), {"--out", out});
-    authhost_test::Result result = runAuthhost(args, c.input);
+    qelvux::authhost::test::Result result = runAuthhost(args, c.input);
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(readFile(out), tokenBytes(c.kind, c.secret, c.userid));
     EXPECT_NE(result.out.find(std::string(" 2 ") + c.operation), std::string::npos)
@@ -170,7 +170,7 @@ TEST_P(Credentials, GiveTheDocumentedTokenInTheOutFile) {
     EXPECT_EQ(token.at("kind").get<long long>(), c.kind);
     EXPECT_EQ(token.at("secretLength").get<long long>(), static_cast<long long>(c.secret.size()));
     EXPECT_EQ(token.at("useridLength").get<long long>(), static_cast<long long>(c.userid.size()));
-    EXPECT_EQ(token.at("useridHex").get<std::string>(), authhost_test::toHex(c.userid));
+    EXPECT_EQ(token.at("useridHex").get<std::string>(), qelvux::authhost::test::toHex(c.userid));
     EXPECT_EQ(json.at("credential").at("secretLength").get<long long>(),
               static_cast<long long>(c.kind == 0 && c.secret == kZero ? 0 : c.secret.size()))
         << "the secret as authhost read it, before the plug-in's stand-in for empty";
@@ -178,7 +178,7 @@ TEST_P(Credentials, GiveTheDocumentedTokenInTheOutFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Credentials, testing::ValuesIn(kCredentialCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 struct ExchangeCase {
     const char *name;
@@ -235,7 +235,7 @@ TEST_P(Exchanges, RunTheStepsInTheHostsOrderAndReleaseEverything) {
     const ExchangeCase &c = GetParam();
     std::vector<std::string> args = c.args;
     args.push_back("--json");
-    authhost_test::Result result = runAuthhost(args);
+    qelvux::authhost::test::Result result = runAuthhost(args);
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     nlohmann::json json = parseJson(result.out);
     EXPECT_EQ(stepSummary(json), c.steps);
@@ -255,10 +255,10 @@ TEST_P(Exchanges, RunTheStepsInTheHostsOrderAndReleaseEverything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Exchanges, testing::ValuesIn(kExchangeCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 TEST(Demo, WithoutACredentialRunsTheSampleAndSaysSo) {
-    authhost_test::Result result = runAuthhost({});
+    qelvux::authhost::test::Result result = runAuthhost({});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out.rfind("demo: no credential given, so a sample one is used: user "
                                "\"demo-user\" and a fake\n",
@@ -274,7 +274,7 @@ TEST(Demo, WithoutACredentialRunsTheSampleAndSaysSo) {
 }
 
 TEST(Demo, IsNotRunWhenACredentialIsGiven) {
-    authhost_test::Result result = runAuthhost({"--user", "alice"}, "pw\n");
+    qelvux::authhost::test::Result result = runAuthhost({"--user", "alice"}, "pw\n");
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out.find("demo"), std::string::npos) << describe(result);
     EXPECT_FALSE(
@@ -283,14 +283,14 @@ TEST(Demo, IsNotRunWhenACredentialIsGiven) {
 
 TEST(Plugin, DefaultsToTheLibraryBesideTheProgram) {
     nlohmann::json json = parseJson(runAuthhost({"--json"}).out);
-    EXPECT_EQ(json.at("plugin").get<std::string>(), authhost_test::pluginPath());
+    EXPECT_EQ(json.at("plugin").get<std::string>(), qelvux::authhost::test::pluginPath());
     EXPECT_EQ(json.at("result").get<std::string>(), "success");
 }
 
 TEST(Plugin, LoadsTheLibraryThatPluginNames) {
     std::string copy = scratchPath("renamed_plugin.so");
-    authhost_test::writeFile(copy, readFile(authhost_test::pluginPath()));
-    authhost_test::Result result = runAuthhost({"--plugin", copy});
+    qelvux::authhost::test::writeFile(copy, readFile(qelvux::authhost::test::pluginPath()));
+    qelvux::authhost::test::Result result = runAuthhost({"--plugin", copy});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out.find("plug-in     " + copy + "\n") != std::string::npos, true)
         << describe(result);
@@ -298,28 +298,28 @@ TEST(Plugin, LoadsTheLibraryThatPluginNames) {
 
 TEST(Out, IsOnlyWrittenWhenATokenWasMade) {
     std::string out = scratchPath("token.bin");
-    authhost_test::Result result = runAuthhost({"--target", "wrong", "--out", out});
+    qelvux::authhost::test::Result result = runAuthhost({"--target", "wrong", "--out", out});
     EXPECT_EQ(result.exitCode, 1) << describe(result);
-    EXPECT_FALSE(authhost_test::fileExists(out));
+    EXPECT_FALSE(qelvux::authhost::test::fileExists(out));
     EXPECT_NE(result.out.find("out         " + out + ": not written"), std::string::npos)
         << describe(result);
 }
 
 TEST(Out, ReplacesAnExistingFileAndKeepsItPrivate) {
     std::string out = scratchPath("token.bin");
-    authhost_test::writeFile(out, std::string(500, 'x'));
-    authhost_test::Result result = runAuthhost({"--out", out});
+    qelvux::authhost::test::writeFile(out, std::string(500, 'x'));
+    qelvux::authhost::test::Result result = runAuthhost({"--out", out});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(readFile(out), tokenBytes(0, "not-a-real-password", "demo-user"));
 #ifndef _WIN32
-    EXPECT_EQ(authhost_test::fileMode(out), 0600) << "the token holds the secret";
+    EXPECT_EQ(qelvux::authhost::test::fileMode(out), 0600) << "the token holds the secret";
 #endif
 }
 
 TEST(Out, RoundTripsThroughDecode) {
     std::string out = scratchPath("token.bin");
     ASSERT_EQ(runAuthhost({"--api-key-file", "-", "--out", out}, "k-1").exitCode, 0);
-    authhost_test::Result decoded = runAuthhost({"decode", out});
+    qelvux::authhost::test::Result decoded = runAuthhost({"decode", out});
     EXPECT_EQ(decoded.exitCode, 0) << describe(decoded);
     EXPECT_NE(decoded.out.find("the token is well-formed: API key, 23 bytes"), std::string::npos)
         << describe(decoded);
@@ -330,15 +330,17 @@ TEST(Out, RoundTripsThroughDecode) {
 namespace {
 
 TEST(Notes, NameAnEmptyUserIdAndAnEmptyPassword) {
-    nlohmann::json json = authhost_test::parseJson(
-        authhost_test::runAuthhost({"--user", "", "--allow-empty-secret", "--json"}, "").out);
+    nlohmann::json json = qelvux::authhost::test::parseJson(
+        qelvux::authhost::test::runAuthhost({"--user", "", "--allow-empty-secret", "--json"}, "")
+            .out);
     const nlohmann::json &notes = json.at("steps")[1].at("notes");
     ASSERT_EQ(notes.size(), 2u) << json.at("steps")[1].at("operation").get<std::string>();
     EXPECT_EQ(notes[0].get<std::string>(),
               "empty user ID: the plug-in puts one zero byte in its place");
     EXPECT_EQ(notes[1].get<std::string>(),
               "empty password: the plug-in puts one zero byte in its place");
-    json = authhost_test::parseJson(authhost_test::runAuthhost({"--user", "u", "--json"}, "p").out);
+    json = qelvux::authhost::test::parseJson(
+        qelvux::authhost::test::runAuthhost({"--user", "u", "--json"}, "p").out);
     EXPECT_TRUE(json.at("steps")[1].at("notes").empty());
 }
 

@@ -8,18 +8,18 @@
 
 namespace {
 
-using authhost_test::describe;
-using authhost_test::parseJson;
-using authhost_test::readFile;
-using authhost_test::runAuthhost;
-using authhost_test::scratchPath;
-using authhost_test::tokenBytes;
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::parseJson;
+using qelvux::authhost::test::readFile;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
+using qelvux::authhost::test::tokenBytes;
 
 TEST(PasswordFile, GivesThePasswordFromAFileOrStandardInput) {
     std::string file = scratchPath("password");
     std::string out = scratchPath("token.bin");
-    authhost_test::writeFile(file, "from-file\n");
-    authhost_test::Result result =
+    qelvux::authhost::test::writeFile(file, "from-file\n");
+    qelvux::authhost::test::Result result =
         runAuthhost({"--user", "alice", "--password-file", file, "--out", out});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(readFile(out), tokenBytes(0, "from-file", "alice"));
@@ -53,13 +53,13 @@ class EmptySecrets : public testing::TestWithParam<EmptyCase> {};
 TEST_P(EmptySecrets, AreAnErrorUnlessAllowed) {
     const EmptyCase &c = GetParam();
     std::string file = scratchPath("empty");
-    authhost_test::writeFile(file, "");
+    qelvux::authhost::test::writeFile(file, "");
     std::vector<std::string> args;
     for (const std::string &arg : c.args) {
         args.push_back(arg == "{file}" ? file : arg);
     }
     for (const char *input : {"", "\n"}) {
-        authhost_test::Result result = runAuthhost(args, input);
+        qelvux::authhost::test::Result result = runAuthhost(args, input);
         EXPECT_EQ(result.exitCode, 4) << describe(result);
         std::string message = c.message;
         size_t at = message.find("{file}");
@@ -72,34 +72,34 @@ TEST_P(EmptySecrets, AreAnErrorUnlessAllowed) {
         EXPECT_EQ(result.out.find("GenerateInitialCred"), std::string::npos) << "nothing ran";
     }
     args.push_back("--allow-empty-secret");
-    authhost_test::Result allowed = runAuthhost(args, "");
+    qelvux::authhost::test::Result allowed = runAuthhost(args, "");
     EXPECT_EQ(allowed.exitCode, 0) << describe(allowed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, EmptySecrets, testing::ValuesIn(kEmptyCases),
-                         testing_support::CaseName());
+                         qelvux::test::CaseName());
 
 // A password piped in while nothing reads standard input must not vanish without a word.
 TEST(UnreadInput, IsNamedOnStandardError) {
     std::string token = scratchPath("token");
-    authhost_test::writeFile(token, "tok");
+    qelvux::authhost::test::writeFile(token, "tok");
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{}, std::vector<std::string>{"--access-token-file", token},
           std::vector<std::string>{"-q"}}) {
-        authhost_test::Result result = runAuthhost(args, "my-real-password\n");
+        qelvux::authhost::test::Result result = runAuthhost(args, "my-real-password\n");
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_NE(result.err.find("authhost: standard input was not read: "), std::string::npos)
             << describe(result);
         EXPECT_NE(result.err.find("give --user NAME to send a password from it"),
                   std::string::npos);
     }
-    authhost_test::Result quiet = runAuthhost({});
+    qelvux::authhost::test::Result quiet = runAuthhost({});
     EXPECT_EQ(quiet.err, "") << "an empty standard input is nothing to warn about";
 }
 
 TEST(ReadReport, ClaimsNoLengthForASecretThatWasNotRead) {
     std::string missing = scratchPath("nosuch.key");
-    authhost_test::Result result = runAuthhost({"--api-key-file", missing});
+    qelvux::authhost::test::Result result = runAuthhost({"--api-key-file", missing});
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_NE(result.out.find("credential  API key from " + missing + ": not read\n"),
               std::string::npos)
@@ -108,8 +108,9 @@ TEST(ReadReport, ClaimsNoLengthForASecretThatWasNotRead) {
     nlohmann::json json = parseJson(runAuthhost({"--api-key-file", missing, "--json"}).out);
     EXPECT_TRUE(json.at("credential").at("secretLength").is_null());
 
-    result = process_runner::runOnTerminal(authhost_test::authhostPath(), {"--user", "alice"},
-                                           {{"Password for alice: ", "\x04"}});
+    result = qelvux::test::process_runner::runOnTerminal(qelvux::authhost::test::authhostPath(),
+                                                         {"--user", "alice"},
+                                                         {{"Password for alice: ", "\x04"}});
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_NE(result.out.find("password from the prompt: not read"), std::string::npos)
         << describe(result);
@@ -124,7 +125,7 @@ TEST(Quiet, PrintsNothingAndTellsByTheExitStatus) {
     for (const Run &run : {Run{{"-q"}, 0}, Run{{"--quiet", "--target", "x"}, 1},
                            Run{{"-q", "--plugin", scratchPath("missing.so")}, 3},
                            Run{{"-q", "decode", scratchPath("missing.bin")}, 4}}) {
-        authhost_test::Result result = runAuthhost(run.args);
+        qelvux::authhost::test::Result result = runAuthhost(run.args);
         EXPECT_EQ(result.exitCode, run.exitCode) << describe(result);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "");

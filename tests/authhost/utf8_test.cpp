@@ -15,11 +15,12 @@ TEST(Utf8, AUserIdGivesTheSameTokenBytesOnEveryPlatform) {
          {Case{"j\xc3\xbcrgen", "0000000100000000000000020000000770776ac3bc7267656e000000"},
           Case{"\xe7\x94\xb0\xe4\xb8\xad",
                "000000010000000000000002000000067077e794b0e4b8ad000000"}}) {
-        std::string out = authhost_test::scratchPath("token.bin");
-        authhost_test::Result result =
-            authhost_test::runAuthhost({"--user", c.user, "--out", out}, "pw");
-        ASSERT_EQ(result.exitCode, 0) << authhost_test::describe(result);
-        EXPECT_EQ(authhost_test::toHex(authhost_test::readFile(out)), c.tokenHex) << c.user;
+        std::string out = qelvux::authhost::test::scratchPath("token.bin");
+        qelvux::authhost::test::Result result =
+            qelvux::authhost::test::runAuthhost({"--user", c.user, "--out", out}, "pw");
+        ASSERT_EQ(result.exitCode, 0) << qelvux::authhost::test::describe(result);
+        EXPECT_EQ(qelvux::authhost::test::toHex(qelvux::authhost::test::readFile(out)), c.tokenHex)
+            << c.user;
     }
 }
 

@@ -77,14 +77,14 @@ void bindPlugin() {
     HMODULE plugin = GetModuleHandleW(L"QELVUXAUTH64.dll");
     bool bound = plugin != nullptr;
     if (bound) {
-        bound = import_redirect::redirect(plugin, "msvcrt.dll", "malloc",
-                                          reinterpret_cast<void *>(&malloc)) &&
-                import_redirect::redirect(plugin, "msvcrt.dll", "free",
-                                          reinterpret_cast<void *>(&free));
-        import_redirect::redirect(plugin, "msvcrt.dll", "calloc",
-                                  reinterpret_cast<void *>(&calloc));
-        import_redirect::redirect(plugin, "msvcrt.dll", "realloc",
-                                  reinterpret_cast<void *>(&realloc));
+        bound = qelvux::test::import_redirect::redirect(plugin, "msvcrt.dll", "malloc",
+                                                        reinterpret_cast<void *>(&malloc)) &&
+                qelvux::test::import_redirect::redirect(plugin, "msvcrt.dll", "free",
+                                                        reinterpret_cast<void *>(&free));
+        qelvux::test::import_redirect::redirect(plugin, "msvcrt.dll", "calloc",
+                                                reinterpret_cast<void *>(&calloc));
+        qelvux::test::import_redirect::redirect(plugin, "msvcrt.dll", "realloc",
+                                                reinterpret_cast<void *>(&realloc));
     }
     if (!bound) {
         fputs("alloc_hooks: arm() needs QELVUXAUTH64.dll loaded, importing malloc and free\n",
@@ -103,13 +103,13 @@ constexpr int kMaxTracked = 256;
 
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 std::atomic<bool> g_armed{false};
-alloc_hooks::Plan g_plan;
+qelvux::test::alloc_hooks::Plan g_plan;
 int g_count = 0;
 int g_failed = 0;
 Tracked g_tracked[kMaxTracked];
 int g_trackedCount = 0;
 std::atomic<int> g_trackedAny{0};
-alloc_hooks::FreeObserver g_observer = nullptr;
+qelvux::test::alloc_hooks::FreeObserver g_observer = nullptr;
 void *g_observerContext = nullptr;
 
 struct Guard {
@@ -155,7 +155,7 @@ void untrack(const void *block) {
     }
     size_t size = 0;
     bool found = false;
-    alloc_hooks::FreeObserver observer = nullptr;
+    qelvux::test::alloc_hooks::FreeObserver observer = nullptr;
     void *context = nullptr;
     {
         Guard guard;
@@ -233,7 +233,7 @@ void free(void *p) {
 
 }  // extern "C"
 
-namespace alloc_hooks {
+namespace qelvux::test::alloc_hooks {
 
 namespace {
 
@@ -314,4 +314,4 @@ void restore() {
     g_failed = 0;
 }
 
-}  // namespace alloc_hooks
+}  // namespace qelvux::test::alloc_hooks

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-namespace alloc_hooks {
+namespace qelvux::test::alloc_hooks {
 
 struct Plan {
     int failAt = 0;             // 1-based; 0 fails nothing
@@ -52,6 +52,6 @@ void reset();
 // Disarmed, no observer, nothing tracked: the state every test starts and ends in.
 void restore();
 
-}  // namespace alloc_hooks
+}  // namespace qelvux::test::alloc_hooks
 
 #endif  // QELVUX_TESTS_ALLOC_HOOKS_H

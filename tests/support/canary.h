@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace testing_support {
+namespace qelvux::test {
 
 // Long enough that no English text of the plug-in can hold it by chance.
 inline constexpr size_t kCanaryPiece = 6;
@@ -64,6 +64,6 @@ class CanaryIndex {
     std::unordered_set<uint64_t> pieces_;
 };
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_CANARY_H

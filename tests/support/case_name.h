@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace qelvux::test {
 
 struct CaseName {
     template <typename Row>
@@ -15,6 +15,6 @@ struct CaseName {
     }
 };
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_CASE_NAME_H

@@ -3,7 +3,7 @@
 
 #include "plugin_fixture.h"
 
-namespace testing_support {
+namespace qelvux::test {
 
 void releaseHandle(gss_cred_id_t *handle) {
     OM_uint32 minor = 0;
@@ -123,4 +123,4 @@ OwnedName ownName() {
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace testing_support
+}  // namespace qelvux::test

@@ -12,7 +12,7 @@
 
 #include "host_interface.h"
 
-namespace testing_support {
+namespace qelvux::test {
 
 // Seeded into minor_status so that a write the plug-in should not make shows.
 inline constexpr OM_uint32 kMinorSentinel = 0xA5A5A5A5u;
@@ -114,6 +114,6 @@ static_assert(kLineCountTooHigh.length == 70);
 ::testing::AssertionResult loggedExactly(const ExpectedLine &expected);
 ::testing::AssertionResult loggedNothing();
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_GSS_HANDLES_H

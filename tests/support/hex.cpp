@@ -1,7 +1,7 @@
 // hex.cpp - hex digits two to a byte.
 #include "hex.h"
 
-namespace testing_support {
+namespace qelvux::test {
 namespace {
 
 int digitValue(char digit) {
@@ -49,4 +49,4 @@ std::string fromHex(const std::string &hex) {
     return fromHex(hex, &bytes) ? bytes : std::string();
 }
 
-}  // namespace testing_support
+}  // namespace qelvux::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace qelvux::test {
 
 std::string toHex(const std::string &bytes);  // "0a1b..."
 // The bytes of an even number of hex digits; false, with *bytes untouched, for anything else.
@@ -12,6 +12,6 @@ bool fromHex(const std::string &hex, std::string *bytes);
 // For digits known to be good: a bad string gives no bytes.
 std::string fromHex(const std::string &hex);
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_HEX_H

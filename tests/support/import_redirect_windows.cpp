@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
-namespace import_redirect {
+namespace qelvux::test::import_redirect {
 namespace {
 
 template <typename T>
@@ -61,4 +61,4 @@ bool redirect(HMODULE module, const char *dll, const char *function, void *repla
     return false;
 }
 
-}  // namespace import_redirect
+}  // namespace qelvux::test::import_redirect

@@ -5,13 +5,13 @@
 
 #include <windows.h>
 
-namespace import_redirect {
+namespace qelvux::test::import_redirect {
 
 // Rewrites module's import address table entry for function from dll (both names as the image
 // records them, dll compared without regard to case) to replacement. False when the module does
 // not import it by that name, or the entry cannot be written.
 bool redirect(HMODULE module, const char *dll, const char *function, void *replacement);
 
-}  // namespace import_redirect
+}  // namespace qelvux::test::import_redirect
 
 #endif  // QELVUX_TESTS_IMPORT_REDIRECT_WINDOWS_H

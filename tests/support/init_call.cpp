@@ -7,26 +7,26 @@
 #include "plugin_fixture.h"
 #include "security_context.h"
 
-namespace testing_support {
+namespace qelvux::test {
 
-gss_OID_desc kMechA = {9, nullptr};
-gss_OID_desc kMechB = {11, nullptr};
-gss_OID_desc kMechSentinel = {99, nullptr};
-char kTokenSentinelByte = 'S';
+gss_OID_desc g_mechA = {9, nullptr};
+gss_OID_desc g_mechB = {11, nullptr};
+gss_OID_desc g_mechSentinel = {99, nullptr};
+char g_tokenSentinelByte = 'S';
 
 InitOutputs::InitOutputs()
     : minor(kMinorSentinel),
-      actualMech(&kMechSentinel),
-      token{kTokenSentinelLength, &kTokenSentinelByte},
+      actualMech(&g_mechSentinel),
+      token{kTokenSentinelLength, &g_tokenSentinelByte},
       retFlags(kFlagsSentinel),
       timeRec(kTimeSentinel) {}
 
 bool InitOutputs::tokenUntouched() const {
-    return token.length == kTokenSentinelLength && token.value == &kTokenSentinelByte;
+    return token.length == kTokenSentinelLength && token.value == &g_tokenSentinelByte;
 }
 
 bool InitOutputs::optionalOutputsUntouched() const {
-    return actualMech == &kMechSentinel && retFlags == kFlagsSentinel && timeRec == kTimeSentinel;
+    return actualMech == &g_mechSentinel && retFlags == kFlagsSentinel && timeRec == kTimeSentinel;
 }
 
 OM_uint32 initSecContext(const InitArgs &args, InitOutputs *outputs) {
@@ -116,4 +116,4 @@ int32_t contextCount(gss_ctx_id_t context) {
     return context->contextCount;
 }
 
-}  // namespace testing_support
+}  // namespace qelvux::test

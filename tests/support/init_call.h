@@ -8,18 +8,18 @@
 #include "host_interface.h"
 #include "plugin_fixture.h"
 
-namespace testing_support {
+namespace qelvux::test {
 
 // Two mechanisms the host might name; the plug-in only hands them back.
-extern gss_OID_desc kMechA;
-extern gss_OID_desc kMechB;
+extern gss_OID_desc g_mechA;
+extern gss_OID_desc g_mechB;
 
 // What the outputs hold before a call: anything the plug-in writes shows.
-extern gss_OID_desc kMechSentinel;
+extern gss_OID_desc g_mechSentinel;
 inline constexpr OM_uint32 kFlagsSentinel = 0x5A5A5A5Au;
 inline constexpr OM_uint32 kTimeSentinel = 0x3C3C3C3Cu;
 inline constexpr uint64_t kTokenSentinelLength = 77;
-extern char kTokenSentinelByte;
+extern char g_tokenSentinelByte;
 
 struct InitOutputs {
     OM_uint32 minor;
@@ -37,7 +37,7 @@ struct InitArgs {
     gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
     gss_ctx_id_t *context = nullptr;
     gss_name_t target = GSS_C_NO_NAME;
-    gss_OID mech = &kMechA;
+    gss_OID mech = &g_mechA;
     OM_uint32 reqFlags = 0;
     OM_uint32 timeReq = 3600;
     gss_buffer_t input = GSS_C_NO_BUFFER;
@@ -66,6 +66,6 @@ void driveTo(ContextState state, gss_cred_id_t credential, gss_ctx_id_t *context
 int32_t expectedCount(ContextState state);
 int32_t contextCount(gss_ctx_id_t context);
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_INIT_CALL_H

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-namespace testing_support {
+namespace qelvux::test {
 namespace {
 
 // Captured without allocating: lines also arrive while allocation failures are being injected.
@@ -95,4 +95,4 @@ bool allZeroBytes(const void *block, size_t size) {
     return true;
 }
 
-}  // namespace testing_support
+}  // namespace qelvux::test

@@ -10,7 +10,7 @@
 
 #include "plugin_loader.h"
 
-namespace testing_support {
+namespace qelvux::test {
 
 // Loaded once, on first use, from the build's plug-in, with captureLog as the log function.
 const qelvux::host::Plugin &plugin();
@@ -60,6 +60,6 @@ std::string bufferBytes(const gss_buffer_desc &buffer);
 // True when every byte of the block is zero. Allocates nothing: free observers call it.
 bool allZeroBytes(const void *block, size_t size);
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_PLUGIN_FIXTURE_H

@@ -14,15 +14,15 @@ namespace {
 
 class Isolation : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &) override {
-        alloc_hooks::restore();
-        if (!testing_support::restoreCaptureLog()) {
+        qelvux::test::alloc_hooks::restore();
+        if (!qelvux::test::restoreCaptureLog()) {
             (void)fputs("the entry point refused the capturing log function\n", stderr);
             abort();
         }
-        testing_support::takeLogLines();
+        qelvux::test::takeLogLines();
     }
     void OnTestEnd(const ::testing::TestInfo &) override {
-        alloc_hooks::restore();
+        qelvux::test::alloc_hooks::restore();
     }
 };
 
@@ -30,7 +30,7 @@ class Isolation : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    testing_support::plugin();  // loading allocates; never inside an armed window
+    qelvux::test::plugin();  // loading allocates; never inside an armed window
     // Owned by GoogleTest from here on.
     ::testing::UnitTest::GetInstance()->listeners().Append(new Isolation);
     return RUN_ALL_TESTS();

@@ -3,7 +3,7 @@
 
 #include "host_interface.h"
 
-namespace testing_support {
+namespace qelvux::test {
 namespace {
 
 void appendBigEndian(std::string *out, uint32_t word) {
@@ -58,4 +58,4 @@ std::string modelTokenKindToken(int32_t kind, const std::string &secret) {
            << byteAt(expected, offset);
 }
 
-}  // namespace testing_support
+}  // namespace qelvux::test

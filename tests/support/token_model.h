@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace qelvux::test {
 
 // What a credential holds in place of a user ID or password the host passed: the bytes
 // themselves, or one zero byte when they were empty.
@@ -26,6 +26,6 @@ std::string modelTokenKindToken(int32_t kind, const std::string &secret);
 // Equal bytes, or the first offset where they differ; kinder than printing kilobytes of hex.
 ::testing::AssertionResult sameBytes(const std::string &actual, const std::string &expected);
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_TOKEN_MODEL_H

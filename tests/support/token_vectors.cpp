@@ -6,7 +6,7 @@
 
 #include "hex.h"
 
-namespace testing_support {
+namespace qelvux::test {
 namespace {
 
 bool parseValue(const std::string &field, HostValue *value) {
@@ -85,4 +85,4 @@ const TokenVectorFile &tokenVectorFile() {
     return file;
 }
 
-}  // namespace testing_support
+}  // namespace qelvux::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace qelvux::test {
 
 // A value as the host passes it: a pointer (possibly null) and a length.
 struct HostValue {
@@ -37,6 +37,6 @@ struct TokenVectorFile {
 // Read on first use from the source tree.
 const TokenVectorFile &tokenVectorFile();
 
-}  // namespace testing_support
+}  // namespace qelvux::test
 
 #endif  // QELVUX_TESTS_TOKEN_VECTORS_H

@@ -224,7 +224,7 @@ TEST_F(StackGuard, IsSeededAtLoad) {
     ASSERT_NE(guard, nullptr);
     uintptr_t value = guard();
     EXPECT_NE(value, 0u);
-    EXPECT_NE(value, qelvux::kUnseededStackGuard);
+    EXPECT_NE(value, qelvux::plugin::kUnseededStackGuard);
     EXPECT_EQ(value & 0xff, 0u);
 }
 

@@ -11,7 +11,7 @@
 #include "text_quote.h"
 #include "token_format.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 using qelvux::host::ErrorText;
@@ -51,7 +51,7 @@ Step pluginStep(const char *operation, const std::string &what, int32_t code,
     Step step;
     step.operation = operation;
     step.what = what;
-    step.kind = StepKind::PluginCode;
+    step.kind = StepKind::kPluginCode;
     step.code = code;
     step.failed = code != PLUGIN_OK;
     if (error.text != nullptr) {
@@ -107,7 +107,7 @@ Step gssStep(const Plugin &plugin, const char *operation, const std::string &wha
     Step step;
     step.operation = operation;
     step.what = what;
-    step.kind = StepKind::GssStatus;
+    step.kind = StepKind::kGssStatus;
     step.major = major;
     step.minorWritten = minor != kMinorNotWritten;
     step.minor = step.minorWritten ? minor : 0;
@@ -332,7 +332,7 @@ void runConnection(const SecretBytes &secret, RunReport *report) {
     std::string error;
     takeLog();
     if (!qelvux::host::loadPlugin(report->pluginPath, captureLog, &plugin, &error)) {
-        report->result = Outcome::LoadFailed;
+        report->result = Outcome::kLoadFailed;
         report->message = "cannot load the plug-in: " + error;
         return;
     }
@@ -343,7 +343,7 @@ void runConnection(const SecretBytes &secret, RunReport *report) {
                          ", plug-in kind " + std::to_string(plugin.ops.pluginKind));
     report->steps.push_back(init);
     if (const char *slot = qelvux::host::emptyOperationSlot(plugin.ops)) {
-        report->result = Outcome::LoadFailed;
+        report->result = Outcome::kLoadFailed;
         report->message =
             "cannot use the plug-in: it left the table's slot for " + std::string(slot) + " empty";
         qelvux::host::unloadPlugin(&plugin);
@@ -361,4 +361,4 @@ void runConnection(const SecretBytes &secret, RunReport *report) {
     judgeRun(report, finalMajor);
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

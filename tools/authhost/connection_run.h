@@ -7,12 +7,12 @@
 #include "reports.h"
 #include "secret_bytes.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // report carries the request in (plug-in path, credential summary, target, mutual) and gets
 // every step, the token and the result.
 void runConnection(const SecretBytes &secret, RunReport *report);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_CONNECTION_RUN_H

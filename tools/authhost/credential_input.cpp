@@ -9,7 +9,7 @@
 #include "platform.h"
 #include "text_quote.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 bool readStream(FILE *stream, const std::string &name, SecretBytes *out, std::string *error) {
@@ -104,4 +104,4 @@ bool readTokenFile(const std::string &path, SecretBytes *token, std::string *err
     return readFileOrStandardInput(path, token, error);
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

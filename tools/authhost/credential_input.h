@@ -10,7 +10,7 @@
 #include "input_limits.h"
 #include "secret_bytes.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // The password for user: from file when one is given ("-" being standard input), else all of
 // standard input; less one final line end. When that is a terminal, one line typed at a prompt
@@ -26,6 +26,6 @@ bool readCredentialFile(const std::string &path, const char *prompt, SecretBytes
 // A token file, byte for byte; "-" is standard input.
 bool readTokenFile(const std::string &path, SecretBytes *token, std::string *error);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_CREDENTIAL_INPUT_H

@@ -10,11 +10,11 @@
 #include "status_names.h"
 #include "text_output.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 int decodeCommand(const Options &options) {
     if (options.decodeFile == "-" && standardInputIsTerminal()) {
-        return finishReport(options, nullptr, Outcome::Usage,
+        return finishReport(options, nullptr, Outcome::kUsage,
                             "decode - reads the token from standard input, which is a terminal "
                             "here; pipe the token in or name its file");
     }
@@ -22,21 +22,21 @@ int decodeCommand(const Options &options) {
     report.file = options.decodeFile;
     std::string error;
     if (!readTokenFile(options.decodeFile, &report.token, &error)) {
-        report.result = Outcome::InputFailed;
+        report.result = Outcome::kInputFailed;
         report.message = "cannot read the token: " + error;
     } else {
         report.layout = decodeToken(report.token.data(), report.token.size());
         if (report.layout.wellFormed) {
-            report.result = Outcome::Success;
+            report.result = Outcome::kSuccess;
             report.message = std::string("the token is well-formed: ") +
                              credentialKindText(report.layout.kind) + ", " +
                              std::to_string(report.layout.size) + " bytes";
         } else {
-            report.result = Outcome::Malformed;
+            report.result = Outcome::kMalformed;
             report.message = "malformed token: " + report.layout.problem;
         }
     }
     return deliverReport(options, report, options.json ? printDecodeJson : printDecodeText);
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

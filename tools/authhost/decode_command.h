@@ -4,11 +4,11 @@
 
 #include "options.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // The exit status.
 int decodeCommand(const Options &options);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_DECODE_COMMAND_H

@@ -3,7 +3,7 @@
 #ifndef AUTHHOST_EXIT_CODES_H
 #define AUTHHOST_EXIT_CODES_H
 
-namespace authhost {
+namespace qelvux::authhost {
 
 enum ExitCode : int {
     kExitOk = 0,       // context established; decode: the token is well-formed
@@ -14,26 +14,26 @@ enum ExitCode : int {
     kExitMalformed = 5,  // a token breaks the format
 };
 
-enum class Outcome { Success, Refused, Usage, LoadFailed, InputFailed, Malformed };
+enum class Outcome { kSuccess, kRefused, kUsage, kLoadFailed, kInputFailed, kMalformed };
 
 constexpr int exitStatus(Outcome outcome) {
     switch (outcome) {
-        case Outcome::Success:
+        case Outcome::kSuccess:
             return kExitOk;
-        case Outcome::Refused:
+        case Outcome::kRefused:
             return kExitRefused;
-        case Outcome::Usage:
+        case Outcome::kUsage:
             return kExitUsage;
-        case Outcome::LoadFailed:
+        case Outcome::kLoadFailed:
             return kExitLoad;
-        case Outcome::InputFailed:
+        case Outcome::kInputFailed:
             return kExitInput;
-        case Outcome::Malformed:
+        case Outcome::kMalformed:
             return kExitMalformed;
     }
     return kExitInput;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_EXIT_CODES_H

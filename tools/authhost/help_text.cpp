@@ -13,7 +13,7 @@
 #define AUTHHOST_READ_PASSWORD "printf '%s\\n' \"$DB_PASSWORD\""
 #endif
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // One line each: help2man takes them as the synopsis.
 #define AUTHHOST_USAGE              \
@@ -123,4 +123,4 @@ const char kHelpText[] = AUTHHOST_USAGE
     "  frees them. The token carries the secret unencrypted: treat an --out\n"
     "  file like the password, and delete it when done.\n";
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

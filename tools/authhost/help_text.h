@@ -2,11 +2,11 @@
 #ifndef AUTHHOST_HELP_TEXT_H
 #define AUTHHOST_HELP_TEXT_H
 
-namespace authhost {
+namespace qelvux::authhost {
 
 extern const char kHelpText[];
 extern const char kUsageHint[];
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_HELP_TEXT_H

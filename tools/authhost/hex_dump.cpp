@@ -5,7 +5,7 @@
 
 #include "secret_bytes.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 constexpr size_t kRowBytes = 16;
@@ -63,4 +63,4 @@ void writeHexString(FILE *out, const unsigned char *bytes, size_t size, ByteRang
     }
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

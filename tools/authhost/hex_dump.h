@@ -7,7 +7,7 @@
 
 #include "token_format.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // "  0010  6e 6f 74 2d ** **  ...  |not-**|"; the bytes in masked appear as ** and *.
 void writeHexDump(FILE *out, const unsigned char *bytes, size_t size, ByteRange masked);
@@ -15,6 +15,6 @@ void writeHexDump(FILE *out, const unsigned char *bytes, size_t size, ByteRange 
 // The same bytes as one hex string, "00" for each masked byte, straight to out.
 void writeHexString(FILE *out, const unsigned char *bytes, size_t size, ByteRange masked);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_HEX_DUMP_H

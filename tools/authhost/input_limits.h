@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-namespace authhost {
+namespace qelvux::authhost {
 
 constexpr size_t kMaxUserIdBytes = 1064;
 constexpr size_t kMaxPasswordBytes = 1064;
@@ -14,6 +14,6 @@ constexpr size_t kMaxTokenOrKeyBytes = 8192;  // an access token or an API key
 // Inputs beyond this are refused before anything is loaded: no credential or token comes near.
 constexpr size_t kMaxInputBytes = size_t{1024} * 1024;
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_INPUT_LIMITS_H

@@ -4,22 +4,22 @@
 #include "json_writer.h"
 #include "status_names.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 const char *resultKey(Outcome result, const char *success) {
     switch (result) {
-        case Outcome::Success:
+        case Outcome::kSuccess:
             return success;
-        case Outcome::Refused:
+        case Outcome::kRefused:
             return "refused";
-        case Outcome::Usage:
+        case Outcome::kUsage:
             return "usage-error";
-        case Outcome::LoadFailed:
+        case Outcome::kLoadFailed:
             return "load-failure";
-        case Outcome::InputFailed:
+        case Outcome::kInputFailed:
             return "input-error";
-        case Outcome::Malformed:
+        case Outcome::kMalformed:
             return "malformed-token";
     }
     return "unknown";
@@ -40,7 +40,7 @@ void writeStep(JsonWriter *json, size_t number, const Step &step) {
     json->string(step.what);
     json->key("ok");
     json->boolean(!step.failed);
-    if (step.kind == StepKind::PluginCode) {
+    if (step.kind == StepKind::kPluginCode) {
         json->key("code");
         json->number(step.code);
         json->key("codeName");
@@ -241,7 +241,7 @@ void printDecodeJson(FILE *out, const DecodeReport &report, bool revealSecret) {
     json.key("file");
     json.string(report.file);
     json.key("token");
-    if (report.result != Outcome::InputFailed) {
+    if (report.result != Outcome::kInputFailed) {
         writeToken(&json, report.token, report.layout, revealSecret);
     } else {
         json.null();
@@ -251,4 +251,4 @@ void printDecodeJson(FILE *out, const DecodeReport &report, bool revealSecret) {
     json.finish();
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

@@ -6,11 +6,11 @@
 
 #include "reports.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 void printRunJson(FILE *out, const RunReport &report, bool revealSecret);
 void printDecodeJson(FILE *out, const DecodeReport &report, bool revealSecret);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_JSON_OUTPUT_H

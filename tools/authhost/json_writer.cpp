@@ -5,7 +5,7 @@
 
 #include "hex_dump.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 // Length of the well-formed UTF-8 sequence at bytes[0], or 0 when it is not one.
@@ -195,4 +195,4 @@ void JsonWriter::finish() {
     fputc('\n', out_);
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

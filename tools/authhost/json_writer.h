@@ -12,7 +12,7 @@
 
 #include "token_format.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 class JsonWriter {
   public:
@@ -54,6 +54,6 @@ class JsonWriter {
 // True when a JSON string can carry the bytes exactly.
 bool isValidUtf8(const unsigned char *bytes, size_t size);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_JSON_WRITER_H

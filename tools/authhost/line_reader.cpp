@@ -1,7 +1,7 @@
 // line_reader.cpp - the line loop shared by the platforms' hidden prompts.
 #include "line_reader.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 bool readSecretLine(ReadByte readByte, SecretBytes *line, std::string *error) {
     bool ok = true;
@@ -35,4 +35,4 @@ bool readSecretLine(ReadByte readByte, SecretBytes *line, std::string *error) {
     return ok;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

@@ -7,7 +7,7 @@
 
 #include "secret_bytes.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 enum class ByteRead { kByte, kEnd, kError };
 
@@ -18,6 +18,6 @@ using ReadByte = ByteRead (*)(char *c, std::string *error);
 // input before any byte, with a message in *error and *line cleared.
 bool readSecretLine(ReadByte readByte, SecretBytes *line, std::string *error);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_LINE_READER_H

@@ -17,22 +17,22 @@ namespace {
 // Standard output's buffer, so that revealed secret bytes passing through it can be wiped.
 char g_outputBuffer[8192];
 
-int dispatch(const authhost::ParsedOptions &parsed) {
-    using namespace authhost;
+int dispatch(const qelvux::authhost::ParsedOptions &parsed) {
+    using namespace qelvux::authhost;
     if (!parsed.ok) {
         fprintf(stderr, "authhost: %s\n%s", parsed.error.c_str(), kUsageHint);
         return kExitUsage;
     }
     switch (parsed.options.command) {
-        case Command::Help:
+        case Command::kHelp:
             fputs(kHelpText, stdout);
             return kExitOk;
-        case Command::Version:
+        case Command::kVersion:
             printf("authhost %s\n", AUTHHOST_VERSION);
             return kExitOk;
-        case Command::Decode:
+        case Command::kDecode:
             return decodeCommand(parsed.options);
-        case Command::Run:
+        case Command::kRun:
             break;
     }
     return runCommand(parsed.options);
@@ -41,14 +41,14 @@ int dispatch(const authhost::ParsedOptions &parsed) {
 int run(int argc, char **argv) {
     std::vector<std::string> arguments;
     std::string error;
-    if (!authhost::commandLineArguments(argc, argv, &arguments, &error)) {
+    if (!qelvux::authhost::commandLineArguments(argc, argv, &arguments, &error)) {
         fprintf(stderr, "authhost: %s\n", error.c_str());
-        return authhost::kExitUsage;
+        return qelvux::authhost::kExitUsage;
     }
     if (!arguments.empty()) {
         arguments.erase(arguments.begin());
     }
-    return dispatch(authhost::parseOptions(arguments));
+    return dispatch(qelvux::authhost::parseOptions(arguments));
 }
 
 }  // namespace
@@ -61,11 +61,11 @@ int main(int argc, char **argv) {
     // disk, a closed pipe) stays flagged on the stream and is caught here, once.
     bool failed = fflush(stdout) != 0 || ferror(stdout) != 0;
     if (ownBuffer) {
-        authhost::wipeMemory(g_outputBuffer, sizeof g_outputBuffer);
+        qelvux::authhost::wipeMemory(g_outputBuffer, sizeof g_outputBuffer);
     }
     if (failed) {
         fprintf(stderr, "authhost: cannot write the report to standard output\n");
-        return code == authhost::kExitOk ? authhost::kExitInput : code;
+        return code == qelvux::authhost::kExitOk ? qelvux::authhost::kExitInput : code;
     }
     return code;
 }

@@ -5,55 +5,55 @@
 
 #include <vector>
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 enum class Id {
-    Plugin,
-    User,
-    PasswordFile,
-    AccessTokenFile,
-    ApiKeyFile,
-    Target,
-    Mutual,
-    AllowEmptySecret,
-    RevealSecret,
-    Json,
-    Quiet,
-    Out,
-    Help,
-    Version
+    kPlugin,
+    kUser,
+    kPasswordFile,
+    kAccessTokenFile,
+    kApiKeyFile,
+    kTarget,
+    kMutual,
+    kAllowEmptySecret,
+    kRevealSecret,
+    kJson,
+    kQuiet,
+    kOut,
+    kHelp,
+    kVersion
 };
 
-struct OptionSpec {
+struct OptionRow {
     const char *name;
     Id id;
     bool takesValue;
     bool forDecode;  // meaningful with decode too, not only when running a connection
 };
 
-constexpr OptionSpec kOptions[] = {
-    {"--plugin", Id::Plugin, true, false},
-    {"--user", Id::User, true, false},
-    {"--password-file", Id::PasswordFile, true, false},
-    {"--access-token-file", Id::AccessTokenFile, true, false},
-    {"--api-key-file", Id::ApiKeyFile, true, false},
-    {"--target", Id::Target, true, false},
-    {"--mutual", Id::Mutual, false, false},
-    {"--allow-empty-secret", Id::AllowEmptySecret, false, false},
-    {"--reveal-secret", Id::RevealSecret, false, true},
-    {"--json", Id::Json, false, true},
-    {"--quiet", Id::Quiet, false, true},
-    {"-q", Id::Quiet, false, true},
-    {"--out", Id::Out, true, false},
-    {"--help", Id::Help, false, true},
-    {"-h", Id::Help, false, true},
-    {"--version", Id::Version, false, true},
-    {"-V", Id::Version, false, true},
+constexpr OptionRow kOptions[] = {
+    {"--plugin", Id::kPlugin, true, false},
+    {"--user", Id::kUser, true, false},
+    {"--password-file", Id::kPasswordFile, true, false},
+    {"--access-token-file", Id::kAccessTokenFile, true, false},
+    {"--api-key-file", Id::kApiKeyFile, true, false},
+    {"--target", Id::kTarget, true, false},
+    {"--mutual", Id::kMutual, false, false},
+    {"--allow-empty-secret", Id::kAllowEmptySecret, false, false},
+    {"--reveal-secret", Id::kRevealSecret, false, true},
+    {"--json", Id::kJson, false, true},
+    {"--quiet", Id::kQuiet, false, true},
+    {"-q", Id::kQuiet, false, true},
+    {"--out", Id::kOut, true, false},
+    {"--help", Id::kHelp, false, true},
+    {"-h", Id::kHelp, false, true},
+    {"--version", Id::kVersion, false, true},
+    {"-V", Id::kVersion, false, true},
 };
 
-const OptionSpec *findOption(const std::string &name) {
-    for (const OptionSpec &option : kOptions) {
+const OptionRow *findOption(const std::string &name) {
+    for (const OptionRow &option : kOptions) {
         if (name == option.name) {
             return &option;
         }
@@ -69,85 +69,85 @@ bool looksLikePasswordOption(const std::string &name) {
 struct Parser {
     Options options;
     std::vector<std::string> positional;
-    std::vector<const OptionSpec *> seen;
+    std::vector<const OptionRow *> seen;
     bool helpAsked = false;
     bool versionAsked = false;
 
     // Empty when the option was taken.
-    std::string take(const OptionSpec &option, const std::string &value) {
-        for (const OptionSpec *earlier : seen) {
+    std::string take(const OptionRow &option, const std::string &value) {
+        for (const OptionRow *earlier : seen) {
             if (earlier->id == option.id) {
                 return std::string(option.name) + " is given twice";
             }
         }
         seen.push_back(&option);
         switch (option.id) {
-            case Id::Plugin:
+            case Id::kPlugin:
                 if (value.empty()) {
                     return "--plugin needs a file name";
                 }
                 options.hasPluginPath = true;
                 options.pluginPath = value;
                 break;
-            case Id::User:
-                return chooseCredential(CredentialSource::UserPassword, option, value);
-            case Id::PasswordFile:
+            case Id::kUser:
+                return chooseCredential(CredentialSource::kUserPassword, option, value);
+            case Id::kPasswordFile:
                 if (value.empty()) {
                     return "--password-file needs a file name, or - for standard input";
                 }
                 options.hasPasswordFile = true;
                 options.passwordFile = value;
                 break;
-            case Id::AccessTokenFile:
-                return chooseCredential(CredentialSource::AccessTokenFile, option, value);
-            case Id::ApiKeyFile:
-                return chooseCredential(CredentialSource::ApiKeyFile, option, value);
-            case Id::Target:
+            case Id::kAccessTokenFile:
+                return chooseCredential(CredentialSource::kAccessTokenFile, option, value);
+            case Id::kApiKeyFile:
+                return chooseCredential(CredentialSource::kApiKeyFile, option, value);
+            case Id::kTarget:
                 options.hasTarget = true;
                 options.target = value;
                 break;
-            case Id::Mutual:
+            case Id::kMutual:
                 options.mutual = true;
                 break;
-            case Id::AllowEmptySecret:
+            case Id::kAllowEmptySecret:
                 options.allowEmptySecret = true;
                 break;
-            case Id::RevealSecret:
+            case Id::kRevealSecret:
                 options.revealSecret = true;
                 break;
-            case Id::Json:
+            case Id::kJson:
                 options.json = true;
                 break;
-            case Id::Quiet:
+            case Id::kQuiet:
                 options.quiet = true;
                 break;
-            case Id::Out:
+            case Id::kOut:
                 if (value.empty()) {
                     return "--out needs a file name, or - for standard output";
                 }
                 options.hasOutPath = true;
                 options.outPath = value;
                 break;
-            case Id::Help:
+            case Id::kHelp:
                 helpAsked = true;
                 break;
-            case Id::Version:
+            case Id::kVersion:
                 versionAsked = true;
                 break;
         }
         return std::string();
     }
 
-    std::string chooseCredential(CredentialSource source, const OptionSpec &option,
+    std::string chooseCredential(CredentialSource source, const OptionRow &option,
                                  const std::string &value) {
-        if (options.credential != CredentialSource::Demo) {
+        if (options.credential != CredentialSource::kDemo) {
             return "give one credential only: --user, --access-token-file or --api-key-file";
         }
-        if (source != CredentialSource::UserPassword && value.empty()) {
+        if (source != CredentialSource::kUserPassword && value.empty()) {
             return std::string(option.name) + " needs a file name, or - for standard input";
         }
         options.credential = source;
-        if (source == CredentialSource::UserPassword) {
+        if (source == CredentialSource::kUserPassword) {
             options.user = value;
         } else {
             options.credentialFile = value;
@@ -192,7 +192,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
                 "shell history can see it; use --user NAME and give the password on standard "
                 "input or at the prompt");
         }
-        const OptionSpec *option = findOption(name);
+        const OptionRow *option = findOption(name);
         if (option == nullptr) {
             return failure("unknown option " + name + " (authhost --help lists them)");
         }
@@ -214,11 +214,11 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
 
     Options &options = parser.options;
     if (parser.helpAsked) {
-        options.command = Command::Help;
+        options.command = Command::kHelp;
     } else if (parser.versionAsked) {
-        options.command = Command::Version;
+        options.command = Command::kVersion;
     } else if (!parser.positional.empty() && parser.positional[0] == "decode") {
-        options.command = Command::Decode;
+        options.command = Command::kDecode;
         if (parser.positional.size() < 2) {
             return failure("decode needs a token file, or - for standard input");
         }
@@ -226,7 +226,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
             return failure("decode takes one token file; unexpected " + parser.positional[2]);
         }
         options.decodeFile = parser.positional[1];
-        for (const OptionSpec *option : parser.seen) {
+        for (const OptionRow *option : parser.seen) {
             if (!option->forDecode) {
                 return failure(std::string(option->name) + " has no meaning with decode");
             }
@@ -235,8 +235,8 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
         return failure("unexpected argument " + parser.positional[0] +
                        " (the only command is decode; authhost --help tells more)");
     }
-    if (options.hasPasswordFile && options.credential != CredentialSource::UserPassword &&
-        options.command == Command::Run) {
+    if (options.hasPasswordFile && options.credential != CredentialSource::kUserPassword &&
+        options.command == Command::kRun) {
         return failure("--password-file goes with --user NAME");
     }
     if (options.quiet && options.json) {
@@ -248,4 +248,4 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
     return parsed;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

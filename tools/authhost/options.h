@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-namespace authhost {
+namespace qelvux::authhost {
 
-enum class Command { Run, Decode, Help, Version };
+enum class Command { kRun, kDecode, kHelp, kVersion };
 
-enum class CredentialSource { Demo, UserPassword, AccessTokenFile, ApiKeyFile };
+enum class CredentialSource { kDemo, kUserPassword, kAccessTokenFile, kApiKeyFile };
 
 struct Options {
-    Command command = Command::Run;
+    Command command = Command::kRun;
     bool hasPluginPath = false;
     std::string pluginPath;
-    CredentialSource credential = CredentialSource::Demo;
+    CredentialSource credential = CredentialSource::kDemo;
     std::string user;  // --user
     bool hasPasswordFile = false;
     std::string passwordFile;    // --password-file; "-" is standard input
@@ -42,6 +42,6 @@ struct ParsedOptions {
 // "--name=VALUE".
 ParsedOptions parseOptions(const std::vector<std::string> &arguments);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_OPTIONS_H

@@ -12,7 +12,7 @@
 
 #include "secret_bytes.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // The command line as UTF-8. False with a message when an argument cannot be converted.
 bool commandLineArguments(int argc, char **argv, std::vector<std::string> *arguments,
@@ -54,6 +54,6 @@ FILE *openFile(const std::string &path, const char *mode);
 // The absolute path of an existing regular file, links resolved.
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_PLATFORM_H

@@ -14,7 +14,7 @@
 #include "line_reader.h"
 #include "platform.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 bool commandLineArguments(int argc, char **argv, std::vector<std::string> *arguments,
                           std::string *) {
@@ -310,4 +310,4 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
     return true;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

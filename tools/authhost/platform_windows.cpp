@@ -12,7 +12,7 @@
 
 #include "platform.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 // False when the text is not valid UTF-16 (a lone surrogate): never a "?" in its place.
@@ -324,4 +324,4 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
     return toUtf8(full.data(), full.size(), absolute);
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

@@ -8,7 +8,7 @@
 #include "platform.h"
 #include "sha256.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *error) {
     if (!absoluteFilePath(given, &file->path, error)) {
@@ -37,4 +37,4 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
     return true;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace authhost {
+namespace qelvux::authhost {
 
 struct PluginFile {
     std::string path;  // absolute
@@ -19,6 +19,6 @@ struct PluginFile {
 // system's library search finds. False with a message when the file cannot be read.
 bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *error);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_PLUGIN_FILE_H

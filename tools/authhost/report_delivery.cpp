@@ -1,7 +1,7 @@
 // report_delivery.cpp - where the report goes, and the closing complaint.
 #include "report_delivery.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 FILE *reportStream(const Options &options) {
     if (options.quiet) {
@@ -14,10 +14,10 @@ int finishReport(const Options &options, FILE *out, Outcome outcome, const std::
     if (out != nullptr) {
         fflush(out);
     }
-    if (outcome != Outcome::Success && !options.quiet) {
+    if (outcome != Outcome::kSuccess && !options.quiet) {
         fprintf(stderr, "authhost: %s\n", message.c_str());
     }
     return exitStatus(outcome);
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

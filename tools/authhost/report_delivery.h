@@ -10,7 +10,7 @@
 #include "exit_codes.h"
 #include "options.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // Standard output; standard error when the raw token takes standard output (--out -); null
 // with --quiet.
@@ -31,6 +31,6 @@ int deliverReport(const Options &options, const Report &report,
     return finishReport(options, out, report.result, report.message);
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_REPORT_DELIVERY_H

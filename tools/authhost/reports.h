@@ -15,7 +15,7 @@
 #include "secret_bytes.h"
 #include "token_format.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 struct LogLine {
     int32_t level = 0;
@@ -31,12 +31,12 @@ struct StatusText {
     std::string text;  // without the terminating zero that the buffer's length counts
 };
 
-enum class StepKind { PluginCode, GssStatus };
+enum class StepKind { kPluginCode, kGssStatus };
 
 struct Step {
     std::string operation;  // the table slot's name, "gss_init_sec_context"
     std::string what;       // the call's arguments in a few words
-    StepKind kind = StepKind::PluginCode;
+    StepKind kind = StepKind::kPluginCode;
     bool failed = false;
     // PluginCode steps
     int32_t code = PLUGIN_OK;
@@ -82,7 +82,7 @@ struct RunReport {
     std::string outPath;  // "-": standard output
     bool outWritten = false;
 
-    Outcome result = Outcome::Success;
+    Outcome result = Outcome::kSuccess;
     std::string message;  // one line for people: what happened, or what went wrong
 };
 
@@ -90,10 +90,10 @@ struct DecodeReport {
     std::string file;  // "-" for standard input
     SecretBytes token;
     TokenLayout layout;
-    Outcome result = Outcome::Success;  // Success, Malformed or InputFailed
+    Outcome result = Outcome::kSuccess;  // Success, Malformed or InputFailed
     std::string message;
 };
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_REPORTS_H

@@ -15,7 +15,7 @@
 #include "report_delivery.h"
 #include "text_output.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 constexpr char kDemoUser[] = "demo-user";
@@ -31,12 +31,12 @@ std::string sourceOf(const std::string &file) {
 
 bool readsStandardInput(const Options &options) {
     switch (options.credential) {
-        case CredentialSource::Demo:
+        case CredentialSource::kDemo:
             return false;
-        case CredentialSource::UserPassword:
+        case CredentialSource::kUserPassword:
             return !options.hasPasswordFile || options.passwordFile == "-";
-        case CredentialSource::AccessTokenFile:
-        case CredentialSource::ApiKeyFile:
+        case CredentialSource::kAccessTokenFile:
+        case CredentialSource::kApiKeyFile:
             return options.credentialFile == "-";
     }
     return false;
@@ -57,22 +57,22 @@ const char *secretName(uint32_t kind) {
 void describeCredential(const Options &options, RunReport *report) {
     CredentialSummary &credential = report->credential;
     switch (options.credential) {
-        case CredentialSource::Demo:
+        case CredentialSource::kDemo:
             report->demo = true;
             credential.kind = CRED_KIND_USERID_PASSWORD;
             credential.user = kDemoUser;
             credential.source = "the built-in demo sample";
             break;
-        case CredentialSource::UserPassword:
+        case CredentialSource::kUserPassword:
             credential.kind = CRED_KIND_USERID_PASSWORD;
             credential.user = options.user;
             credential.source = sourceOf(options.hasPasswordFile ? options.passwordFile : "-");
             break;
-        case CredentialSource::AccessTokenFile:
+        case CredentialSource::kAccessTokenFile:
             credential.kind = CRED_KIND_ACCESS_TOKEN;
             credential.source = sourceOf(options.credentialFile);
             break;
-        case CredentialSource::ApiKeyFile:
+        case CredentialSource::kApiKeyFile:
             credential.kind = CRED_KIND_API_KEY;
             credential.source = sourceOf(options.credentialFile);
             break;
@@ -85,16 +85,16 @@ bool gatherCredential(const Options &options, RunReport *report, SecretBytes *se
     CredentialSummary &credential = report->credential;
     bool ok = true;
     switch (options.credential) {
-        case CredentialSource::Demo:
+        case CredentialSource::kDemo:
             secret->append(kDemoPassword, sizeof kDemoPassword - 1);
             break;
-        case CredentialSource::UserPassword:
+        case CredentialSource::kUserPassword:
             ok = readPassword(options.user, options.passwordFile, secret, error);
             break;
-        case CredentialSource::AccessTokenFile:
+        case CredentialSource::kAccessTokenFile:
             ok = readCredentialFile(options.credentialFile, "Access token: ", secret, error);
             break;
-        case CredentialSource::ApiKeyFile:
+        case CredentialSource::kApiKeyFile:
             ok = readCredentialFile(options.credentialFile, "API key: ", secret, error);
             break;
     }
@@ -122,21 +122,21 @@ bool checkOut(const Options &options, RunReport *report) {
     std::string error;
     if (options.outPath == "-") {
         if (standardOutputIsTerminal()) {
-            report->result = Outcome::Usage;
+            report->result = Outcome::kUsage;
             report->message =
                 "--out - writes the raw token, secret included, to standard output, which is a "
                 "terminal here; redirect it to a file or a program";
             return false;
         }
         if (!prepareStandardOutputForBytes()) {
-            report->result = Outcome::InputFailed;
+            report->result = Outcome::kInputFailed;
             report->message = "cannot write the token to standard output in binary mode";
             return false;
         }
         return true;
     }
     if (!checkPrivateFileTarget(options.outPath, &error)) {
-        report->result = Outcome::InputFailed;
+        report->result = Outcome::kInputFailed;
         report->message = "cannot write the token to --out: " + error;
         return false;
     }
@@ -157,8 +157,8 @@ void writeOut(RunReport *report) {
         report->outWritten =
             writePrivateFile(report->outPath, report->token.data(), report->token.size(), &error);
     }
-    if (!report->outWritten && report->result == Outcome::Success) {
-        report->result = Outcome::InputFailed;
+    if (!report->outWritten && report->result == Outcome::kSuccess) {
+        report->result = Outcome::kInputFailed;
         report->message = "cannot write the token to --out: " + error;
     }
 }
@@ -170,7 +170,7 @@ void connect(const Options &options, RunReport *report) {
     }
     std::string error;
     if (!inspectPluginFile(report->pluginPath, &report->pluginFile, &error)) {
-        report->result = Outcome::LoadFailed;
+        report->result = Outcome::kLoadFailed;
         report->message = "cannot load the plug-in: " + error;
         return;
     }
@@ -178,7 +178,7 @@ void connect(const Options &options, RunReport *report) {
     report->pluginPath = report->pluginFile.path;
     SecretBytes secret;
     if (!gatherCredential(options, report, &secret, &error)) {
-        report->result = Outcome::InputFailed;
+        report->result = Outcome::kInputFailed;
         report->message = error;
         return;
     }
@@ -201,7 +201,7 @@ int runCommand(const Options &options) {
     describeCredential(options, &report);
 
     connect(options, &report);
-    if (report.result == Outcome::Usage) {
+    if (report.result == Outcome::kUsage) {
         return finishReport(options, nullptr, report.result, report.message);
     }
 
@@ -218,4 +218,4 @@ int runCommand(const Options &options) {
     return status;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

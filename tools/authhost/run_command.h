@@ -5,11 +5,11 @@
 
 #include "options.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // The exit status.
 int runCommand(const Options &options);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_RUN_COMMAND_H

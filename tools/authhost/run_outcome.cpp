@@ -5,11 +5,11 @@
 
 #include "status_names.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 std::string stepStatus(const Step &step) {
-    if (step.kind == StepKind::PluginCode) {
+    if (step.kind == StepKind::kPluginCode) {
         std::string status =
             std::string(pluginCodeName(step.code)) + " (" + std::to_string(step.code) + ")";
         return step.hasErrorText ? status + ": " + step.errorText : status;
@@ -28,7 +28,7 @@ std::string stepStatus(const Step &step) {
 void judgeRun(RunReport *report, OM_uint32 finalMajor) {
     for (const Step &step : report->steps) {
         if (step.failed) {
-            report->result = Outcome::Refused;
+            report->result = Outcome::kRefused;
             report->message = step.operation + " refused: " + stepStatus(step);
             if (!step.log.empty()) {
                 report->message += "; log: " + step.log.back().text;
@@ -40,22 +40,22 @@ void judgeRun(RunReport *report, OM_uint32 finalMajor) {
         }
     }
     if (finalMajor != GSS_S_COMPLETE) {
-        report->result = Outcome::Refused;
+        report->result = Outcome::kRefused;
         report->message = "the context was not established";
         return;
     }
     if (report->hasToken) {
         TokenLayout layout = decodeToken(report->token.data(), report->token.size());
         if (!layout.wellFormed) {
-            report->result = Outcome::Malformed;
+            report->result = Outcome::kMalformed;
             report->message = "the plug-in made a malformed token: " + layout.problem;
             return;
         }
     }
     size_t size = report->token.size();
-    report->result = Outcome::Success;
+    report->result = Outcome::kSuccess;
     report->message = "the context is established; the token has " + std::to_string(size) +
                       (size == 1 ? " byte" : " bytes");
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

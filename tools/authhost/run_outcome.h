@@ -4,12 +4,12 @@
 
 #include "reports.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // Sets report->result and report->message from the steps, the final major status of the
 // exchange and the token.
 void judgeRun(RunReport *report, OM_uint32 finalMajor);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_RUN_OUTCOME_H

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-namespace authhost {
+namespace qelvux::authhost {
 
 void wipeMemory(void *data, size_t size) {
     volatile unsigned char *bytes = static_cast<volatile unsigned char *>(data);
@@ -69,4 +69,4 @@ void SecretBytes::clear() {
     capacity_ = 0;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // Zeroes size bytes in a way the compiler may not drop as a dead store.
 void wipeMemory(void *data, size_t size);
@@ -53,6 +53,6 @@ class SecretBytes {
     size_t capacity_ = 0;
 };
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_SECRET_BYTES_H

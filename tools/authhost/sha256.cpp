@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 constexpr uint32_t kRoundConstants[64] = {
@@ -94,4 +94,4 @@ std::string Sha256::hexDigest() {
     return hex;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

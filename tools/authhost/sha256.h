@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace authhost {
+namespace qelvux::authhost {
 
 class Sha256 {
   public:
@@ -25,6 +25,6 @@ class Sha256 {
     uint64_t totalBytes_ = 0;
 };
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_SHA256_H

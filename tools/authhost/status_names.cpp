@@ -1,7 +1,7 @@
 // status_names.cpp - the name tables.
 #include "status_names.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 struct PluginCodeName {
@@ -97,4 +97,4 @@ const char *credentialKindKey(uint32_t kind) {
     return kind < kKindCount ? kKinds[kind].key : nullptr;
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

@@ -7,7 +7,7 @@
 
 #include "host_interface.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // "PLUGIN_ERR_USERID"; "unknown plug-in code" for a value the interface does not define.
 const char *pluginCodeName(int32_t code);
@@ -25,6 +25,6 @@ bool isGssError(OM_uint32 major);
 const char *credentialKindText(uint32_t kind);
 const char *credentialKindKey(uint32_t kind);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_STATUS_NAMES_H

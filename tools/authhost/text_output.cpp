@@ -8,7 +8,7 @@
 #include "status_names.h"
 #include "text_quote.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 const char *const kDetailIndent = "     ";
@@ -37,7 +37,7 @@ std::string describeStatusText(const StatusText &described) {
 
 void printStep(FILE *out, size_t number, const Step &step) {
     std::string status;
-    if (step.kind == StepKind::PluginCode) {
+    if (step.kind == StepKind::kPluginCode) {
         status = std::string(pluginCodeName(step.code)) + " (" + std::to_string(step.code) + ")";
     } else {
         status = std::string(majorStatusName(step.major)) + " (" + hex32(step.major) + ")";
@@ -45,7 +45,7 @@ void printStep(FILE *out, size_t number, const Step &step) {
     fprintf(out, "%2zu %-30s %s%s\n", number, step.operation.c_str(), status.c_str(),
             step.failed ? "  FAILED" : "");
     detail(out, "call:", step.what);
-    if (step.kind == StepKind::PluginCode) {
+    if (step.kind == StepKind::kPluginCode) {
         detail(out, "error text:",
                step.hasErrorText
                    ? quoted(step.errorText) + ", length " + std::to_string(step.errorTextLength)
@@ -178,11 +178,11 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
 
 void printDecodeText(FILE *out, const DecodeReport &report, bool revealSecret) {
     fprintf(out, "file        %s\n", report.file == "-" ? "standard input" : report.file.c_str());
-    if (report.result != Outcome::InputFailed) {
+    if (report.result != Outcome::kInputFailed) {
         printToken(out, report.token, report.layout, revealSecret);
     }
     fputc('\n', out);
     fprintf(out, "result      %s (exit %d)\n", report.message.c_str(), exitStatus(report.result));
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

@@ -7,11 +7,11 @@
 
 #include "reports.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 
 void printRunText(FILE *out, const RunReport &report, bool revealSecret);
 void printDecodeText(FILE *out, const DecodeReport &report, bool revealSecret);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_TEXT_OUTPUT_H

@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-namespace authhost {
+namespace qelvux::authhost {
 
 std::string quoted(const char *bytes, size_t size) {
     std::string out = "\"";
@@ -94,4 +94,4 @@ std::string quotedShort(const std::string &bytes) {
     return quotedShort(bytes.data(), bytes.size());
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

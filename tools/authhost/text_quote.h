@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace authhost {
+namespace qelvux::authhost {
 
 // "demo-user" in double quotes; quotes, backslashes and every byte outside printable ASCII as
 // C escapes (\", \\, \n, \t, \r, \xNN), so control bytes never reach the terminal.
@@ -22,6 +22,6 @@ std::string quotedShort(const std::string &bytes);
 // cursor or change the terminal.
 std::string printableOrQuoted(const std::string &bytes);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_TEXT_QUOTE_H

@@ -5,7 +5,7 @@
 
 #include "status_names.h"
 
-namespace authhost {
+namespace qelvux::authhost {
 namespace {
 
 uint32_t bigEndianWord(const unsigned char *bytes) {
@@ -79,4 +79,4 @@ ByteRange secretBytesToMask(const TokenLayout &layout) {
     return layout.size > kTokenHeaderSize ? ByteRange{kTokenHeaderSize, layout.size} : ByteRange{};
 }
 
-}  // namespace authhost
+}  // namespace qelvux::authhost

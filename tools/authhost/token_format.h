@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace authhost {
+namespace qelvux::authhost {
 
 constexpr size_t kTokenHeaderSize = 16;
 constexpr size_t kTokenClosingSize = 3;
@@ -43,6 +43,6 @@ TokenLayout decodeToken(const unsigned char *bytes, size_t size);
 // everything after the header of a malformed one (its lengths cannot be trusted).
 ByteRange secretBytesToMask(const TokenLayout &layout);
 
-}  // namespace authhost
+}  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_TOKEN_FORMAT_H

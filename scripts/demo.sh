@@ -5,15 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
-need_packages nlohmann-json3-dev  # the tests, built with everything, read --json with it
-mkdir -p build
-log=build/demo-build.log
+# The tests, built with everything, read --json with nlohmann-json.
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev
 echo "demo.sh: building into build/ ..." >&2
-if ! { cmake --preset default && cmake --build --preset default; } >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "demo.sh: the build failed; its log is $log" >&2
-  exit 1
-fi
+run_logged build/build.log cmake --workflow --preset build
 echo "demo.sh: built; running build/bin/authhost${*:+ $*}" >&2
 echo >&2
 exec ./build/bin/authhost "$@"

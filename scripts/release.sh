@@ -33,7 +33,7 @@ mkdir -p dist
 build_release() {
   local preset=$1 debug_archive=$2 dir=build-$1
   local log=dist/.$preset.log
-  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$(jobs)" &&
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$(cpu_count)" &&
          "${as_root[@]}" cpack --preset "$preset"; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "release.sh: the $preset build failed" >&2

@@ -5,6 +5,7 @@
 # even when an earlier one fails; their figures come last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
 need_packages nlohmann-json3-dev  # the authhost tests read --json with it
 

@@ -7,26 +7,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
-need_packages cmake g++ libgtest-dev gcovr
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev gcovr
 
 dir="build-coverage"
-echo "--- building (coverage preset) ..."
-mkdir -p "$dir"
-cmake --preset coverage >"$dir/configure.log" 2>&1 || {
-  cat "$dir/configure.log"
-  exit 1
-}
-cmake --build --preset coverage -j "$(jobs)" >"$dir/build.log" 2>&1 || {
-  cat "$dir/build.log"
-  exit 1
-}
+echo "--- building and running the suite (coverage workflow) ..."
 # Counts of an earlier run would add up with this one.
-find "$dir" -name '*.gcda' -delete
-
-echo "--- running the suite ..."
-if ! ctest --preset coverage -j "$(jobs)" >"$dir/ctest.log" 2>&1; then
-  grep -E '^ *[0-9]+ - |tests failed' "$dir/ctest.log" | tail -n 40
-  echo "the suite failed; coverage is not measured" >&2
+[ ! -d "$dir" ] || find "$dir" -name '*.gcda' -delete
+if ! run_logged "$dir/workflow.log" cmake --workflow --preset coverage; then
+  echo "the build or the suite failed; coverage is not measured" >&2
   exit 1
 fi
 
@@ -40,9 +28,9 @@ if [ -n "$unjustified" ]; then
 fi
 exclusions=$(printf '%s\n' "$markers" | grep -c . || true)
 
-gcovr -r . --filter 'plugin/' --branches -j "$(jobs)" "$dir"
+gcovr -r . --filter 'plugin/' --branches -j "$(cpu_count)" "$dir"
 # gcovr removes its output path before writing: a file of ours, never /dev/null.
-summary=$(gcovr -r . --filter 'plugin/' --print-summary -j "$(jobs)" \
+summary=$(gcovr -r . --filter 'plugin/' --print-summary -j "$(cpu_count)" \
   --fail-under-line 100 --fail-under-branch 100 -o "$dir/coverage-summary.txt" "$dir") || status=1
 lines=$(printf '%s\n' "$summary" | sed -n 's/^lines: \(.*\)/\1/p')
 branches=$(printf '%s\n' "$summary" | sed -n 's/^branches: \(.*\)/\1/p')

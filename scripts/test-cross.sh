@@ -32,10 +32,6 @@ for target in "${targets[@]}"; do
 done
 need_packages "${packages[@]}"
 
-# The presets leave the job counts to the machine.
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(jobs)}
-export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(jobs)}
-
 status=0
 for preset in "${presets[@]}"; do
   start=$SECONDS

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
 need_packages cmake clang-14 libfuzzer-14-dev libclang-rt-14-dev python3
 
-workers=$(jobs)
+workers=$(cpu_count)
 
 echo "--- building (fuzz preset, clang-14) ..."
 mkdir -p build-fuzz
@@ -23,7 +23,7 @@ cmake --preset fuzz >build-fuzz/configure.log 2>&1 || {
   cat build-fuzz/configure.log
   exit 1
 }
-cmake --build --preset fuzz --target plugin_fuzzer token_fuzzer -j "$(jobs)" \
+cmake --build --preset fuzz --target plugin_fuzzer token_fuzzer -j "$(cpu_count)" \
   >build-fuzz/build.log 2>&1 || {
   cat build-fuzz/build.log
   exit 1

@@ -7,17 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
-need_packages cmake g++ libgtest-dev valgrind
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev valgrind
 
 budget=bench/instruction_budget.txt
 out=build/instructions
-mkdir -p build
-log=build/instructions-build.log
-if ! { cmake --preset default && cmake --build --preset default --target qelvux_instructions; } >"$log" 2>&1; then
-  cat "$log"
-  echo "test-instructions.sh: the build failed; its log is $log" >&2
-  exit 1
-fi
+run_logged build/configure.log cmake --preset default
+run_logged build/instructions-build.log cmake --build --preset default --target qelvux_instructions
 
 # Two runs at once: the second only proves the first's counts are repeatable.
 rm -rf "$out"

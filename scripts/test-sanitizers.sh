@@ -7,32 +7,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
 # gcc's sanitizer runtimes come with g++; nothing else is needed.
-need_packages cmake g++ libgtest-dev
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev
 
 failed=0
 run_preset() {
   local preset=$1 label=$2 dir=build-$1
-  local reports=$PWD/$dir/sanitizer-reports log=$dir/ctest.log
-  echo "--- $label: building ($preset) ..."
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(jobs)" >"$dir/build.log" 2>&1 || {
-    cat "$dir/build.log"
-    return 1
-  }
+  local reports=$PWD/$dir/sanitizer-reports log=$dir/workflow.log
   rm -rf "$reports"
   mkdir -p "$reports"
-  echo "--- $label: running the suite ..."
-  # Reports go to files, one per process, so none is lost in a child's captured output.
+  echo "--- $label: building and running the suite ($preset workflow) ..."
+  # Reports go to files, one per process, so none is lost in a child's captured output; the
+  # test presets add their own options to these.
   local status=0
   ASAN_OPTIONS="log_path=$reports/asan" UBSAN_OPTIONS="log_path=$reports/ubsan" \
     TSAN_OPTIONS="log_path=$reports/tsan" \
-    ctest --preset "$preset" -j "$(jobs)" >"$log" 2>&1 || status=$?
+    run_logged "$log" cmake --workflow --preset "$preset" || status=$?
   local summary count
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" || echo "no test summary")
   count=$(find "$reports" -type f | wc -l)
-  if [ "$status" -ne 0 ]; then
-    grep -E '^ *[0-9]+ - |Failed|\*\*\*' "$log" | tail -n 40 || true
-  fi
   if [ "$count" -ne 0 ]; then
     echo "sanitizer reports in $reports:"
     find "$reports" -type f -exec sh -c 'echo "## $1"; head -n 40 "$1"' sh {} \;

@@ -11,14 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
-need_packages cmake g++ libgtest-dev valgrind
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev valgrind
 
 echo "--- building (default preset) ..."
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(jobs)" >build/valgrind-build.log 2>&1 || {
-  cat build/valgrind-build.log
-  exit 1
-}
+run_logged build/build.log cmake --workflow --preset build
 
 bin=$PWD/build/bin
 logs=$PWD/build/valgrind
@@ -49,7 +45,7 @@ memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-
   --log-file="$logs/%p.log")
 
 # authhost_tests spends its time starting authhost processes; shards keep both cores busy.
-shards=$(jobs)
+shards=$(cpu_count)
 pids=()
 "${memcheck[@]}" "$bin/plugin_tests" --gtest_brief=1 >"$logs/plugin_tests.out" 2>&1 &
 pids+=($!)

@@ -1,24 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds QELVUXAUTH64.dll and the test suite with MinGW-w64 and runs the suite under Wine.
-# Installs the cross compiler and Wine first when they are missing (CI runs as root).
+# Installs the cross compiler, Wine and the GoogleTest sources first when they are missing (CI
+# runs as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-need=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
-if [ ! -x /usr/lib/wine/wine64 ] && ! command -v wine64 >/dev/null; then
-  need+=(wine64 wine)
-fi
-[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "test-windows.sh: missing ${need[*]}; install them with apt-get as root" >&2
-    exit 1
-  fi
-  echo "test-windows.sh: installing ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+# shellcheck source=scripts/lib/common.sh
+. scripts/lib/common.sh
+need_packages cmake g++-mingw-w64-x86-64-posix wine64 wine googletest
 
 status=0
 cmake --workflow --preset windows || status=$?

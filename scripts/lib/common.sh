@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# common.sh - sourced by the check scripts: packages a fresh Debian 12 machine lacks, and the
-# one-line figures each script ends with.
+# common.sh - sourced by every script: packages a fresh Debian 12 machine lacks, builds into a
+# log, and the one-line figures the check scripts end with.
 
 # need_packages PACKAGE...: installs the missing Debian packages with apt-get when run as root;
 # otherwise names them and fails.
@@ -23,10 +23,32 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# jobs: how many compilers or test processes to run at once.
-jobs() {
+# cpu_count: how many compilers or test processes to run at once.
+cpu_count() {
   nproc 2>/dev/null || echo 2
 }
+
+# run_logged LOG COMMAND...: runs COMMAND with its output in LOG only. On failure shows the log
+# without the progress lines of make and CTest (a failing test's output stays) and fails with
+# COMMAND's status.
+run_logged() {
+  local log=$1 status=0
+  shift
+  mkdir -p "$(dirname "$log")"
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built target)|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' \
+      "$log" >&2 || true
+    echo "${0##*/}: $* failed (exit status $status); the whole log is $log" >&2
+  fi
+  return "$status"
+}
+
+# The presets name no number of jobs: builds and test runs use every CPU unless the caller says
+# otherwise (make alone would run one job at a time).
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(cpu_count)}
+CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(cpu_count)}
+export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 
 # figure NAME TEXT: one line a CI log can be searched for.
 figure() {

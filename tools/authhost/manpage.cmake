@@ -14,22 +14,12 @@ else()
   endif()
 endif()
 
-# help2man runs the program itself: a cross-built one goes through its emulator.
-set(program $<TARGET_FILE:authhost>)
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-  set(program ${CMAKE_CURRENT_BINARY_DIR}/authhost-emulated-for-help2man)
-  file(GENERATE OUTPUT ${program} CONTENT "#!/bin/sh\nexec ${emulator} $<TARGET_FILE:authhost> \"$@\"\n"
-       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                        WORLD_EXECUTE)
-endif()
-
 set(page ${CMAKE_CURRENT_BINARY_DIR}/authhost.1)
 add_custom_command(
   OUTPUT ${page}.gz
   COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${QELVUX_HELP2MAN} --no-info --section=1
           "--name=try, debug and script the QELVUXauth client authentication plug-in"
-          --output=${page} ${program}
+          --output=${page} ${authhost_command}
   # -n: no name or time stamp in the gzip header.
   COMMAND ${QELVUX_GZIP} -9nf ${page}
   DEPENDS authhost

@@ -26,6 +26,14 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *) {
     return 0;
 }
 
+// Depth first, and a symbolic link a test made is removed, never followed. Nothing there is
+// no failure.
+void removeTree(const std::string &path) {
+    if (nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) != 0 && errno != ENOENT) {
+        ADD_FAILURE() << "cannot walk " << path << ": " << strerror(errno);
+    }
+}
+
 class ScratchFolderRemoval : public testing::Environment {
   public:
     void TearDown() override {
@@ -33,10 +41,7 @@ class ScratchFolderRemoval : public testing::Environment {
         if (path.empty()) {
             return;
         }
-        // Depth first, and a symbolic link a test made is removed, never followed.
-        if (nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) != 0) {
-            ADD_FAILURE() << "cannot walk " << path << ": " << strerror(errno);
-        }
+        removeTree(path);
         path.clear();
     }
 };
@@ -74,9 +79,8 @@ std::string scratchPath(const std::string &name) {
         }
     }
     std::string path = scratchFolder() + "/" + stem + "_" + name;
-    if (remove(path.c_str()) != 0 && errno != ENOENT) {
-        ADD_FAILURE() << "cannot remove " << path << ": " << strerror(errno);
-    }
+    // What a repeated run of the same test left, files and folders alike.
+    removeTree(path);
     return path;
 }
 

@@ -11,6 +11,10 @@ need_packages cmake clang-14 clang-tidy cppcheck libgtest-dev nlohmann-json3-dev
   libfuzzer-14-dev libclang-rt-14-dev
 
 dir=build-static
+# Every file is checked again anyway, and a folder configured with another compiler cannot take
+# this preset's clang.
+rm -rf "$dir"
+mkdir -p "$dir"
 log=$dir/workflow.log
 status=0
 echo "--- clang-tidy and cppcheck over every target (static-analysis workflow) ..."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // bench_cases.cpp - the connections every measurement of the plug-in uses, timed or counted.
 #include "bench_cases.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // bench_cases.h - the connections the benchmarks and the instruction counts measure, and the
 // registration of each benchmark group.
 #ifndef QELVUX_BENCH_BENCH_CASES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // bench_main.cpp - loads the plug-in, proves each floor writes the plug-in's token, then runs the
 // benchmarks and prints the plug-in/floor ratios. With --medians_out=FILE it also writes each
 // benchmark's medians; "qelvux_bench --merge [--plot_data=DIR] FILE..." prints the tables over

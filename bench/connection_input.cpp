@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // connection_input.cpp - building the host's bytes for a benchmark case.
 #include "connection_input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // connection_input.h - what the host hands over for one connection, per benchmark case: the
 // credential kind, its bytes, the server's principal name and whether mutual authentication is on.
 #ifndef QELVUX_BENCH_CONNECTION_INPUT_H

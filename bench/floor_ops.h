@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // floor_ops.h - the memory work of each operation and nothing else: the allocations, copies,
 // wipes and frees the plug-in's job needs, in its order and sizes. Inline, so that a floor built
 // from them pays for no calls it does not need.

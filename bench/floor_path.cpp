@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // floor_path.cpp - the floor of one connection, and of each operation, from floor_ops.h. Sizes
 // arrive at run time, as the plug-in's do, so no copy is folded into constants.
 #include "floor_path.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // floor_path.h - the floor of a connection and of each operation, written directly: the memory
 // work of floor_ops.h with none of the plug-in's checks or calls.
 #ifndef QELVUX_BENCH_FLOOR_PATH_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // handshake_bench.cpp - a whole connection through the plug-in beside its floors, per case and
 // per secret size, and the plug-in and its floor on 1, 2, 4 and 8 threads.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // host_calls.cpp - the host side of a connection: every call goes through the table that
 // kvrsecClientAuthPluginInit filled.
 #include "host_calls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // host_calls.h - one connection, and each of its operations, driven through a loaded library's
 // table the way the database client does it: the real plug-in, or the interface floor.
 #ifndef QELVUX_BENCH_HOST_CALLS_H

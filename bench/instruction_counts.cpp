@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // instruction_counts.cpp - the instructions of whole connections through the plug-in, the
 // interface floor and the floor, for every handshake case, counted by callgrind. Each count is
 // dumped under the name "case side" (scripts/test-instructions.sh reads the dumps), and covers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // interface_floor.cpp - a stand-in plug-in for the benchmarks only: the same table and
 // signatures as the real one, each operation doing only the memory work of floor_ops.h. Driven
 // by the same host code, it shows what calling through the interface costs by itself.

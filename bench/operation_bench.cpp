@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // operation_bench.cpp - credential creation, gss_init_sec_context and gss_display_status alone,
 // each beside its floors. A burst of calls is timed; releasing what it made is not.
 #include <benchmark/benchmark.h>

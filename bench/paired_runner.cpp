@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // paired_runner.cpp - the interleaved timing of a plug-in and its floors.
 #include "paired_runner.h"
 

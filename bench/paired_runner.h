@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // paired_runner.h - measures the plug-in and its floors in the same moments: each iteration runs
 // one timed block of every side in turn, so a disturbance on a loaded machine falls on all sides
 // alike and their ratio stays true.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ratio_reporter.cpp - collects each benchmark's repetitions and prints the summary tables.
 #include "ratio_reporter.h"
 

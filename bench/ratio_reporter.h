@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ratio_reporter.h - prints Google Benchmark's usual output and, at the end, the summary tables:
 // the median plug-in/floor ratio of every case and the thread scaling.
 #ifndef QELVUX_BENCH_RATIO_REPORTER_H

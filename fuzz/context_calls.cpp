@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // context_calls.cpp - gss_init_sec_context through its whole state machine,
 // gss_delete_sec_context and gss_release_buffer.
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // credential_calls.cpp - the three credential generators and gss_release_cred.
 #include "credentials.h"
 #include "fuzz_calls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fuzz_calls.h - one host call each, its arguments decoded from the input, its answer checked
 // against the model.
 #ifndef QELVUX_FUZZ_CALLS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fuzz_check.h - an invariant the host relies on; breaking one is a finding (the fuzzer aborts).
 #ifndef QELVUX_FUZZ_CHECK_H
 #define QELVUX_FUZZ_CHECK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fuzz_input.cpp - decoding the fuzzer's bytes.
 #include "fuzz_input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fuzz_input.h - reads the fuzzer's bytes front to back as the arguments of host calls: slots,
 // flags, lengths from the boundaries that matter or from anywhere, and the bytes themselves.
 // Past the end every read yields zero, so any input decodes to a finite sequence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fuzz_session.cpp - the shared checks, the log capture and the final release of everything.
 #include "fuzz_session.h"
 

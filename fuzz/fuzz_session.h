@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fuzz_session.h - one fuzz input's host: the handles and buffers it holds, the model of each,
 // the lines its log functions received, and the checks every call shares.
 #ifndef QELVUX_FUZZ_SESSION_H

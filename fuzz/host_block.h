@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // host_block.h - a host byte string in a heap block of exactly its length (malloc(0) for none),
 // so AddressSanitizer sees any read past the length; or no block at all, a null pointer.
 #ifndef QELVUX_FUZZ_HOST_BLOCK_H

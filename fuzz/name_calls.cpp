@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // name_calls.cpp - ProcessServerPrincipalName and gss_release_name.
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // other_calls.cpp - gss_display_status, the five trivial operations and the entry point.
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_fuzzer.cpp - the libFuzzer target: each input is a sequence of host calls on the loaded
 // plug-in, every answer checked against the model; at the end everything is released and not
 // one block of the input's may stay allocated.

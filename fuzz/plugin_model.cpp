@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_model.cpp - the expected answers.
 #include "plugin_model.h"
 

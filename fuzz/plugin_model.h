@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_model.h - what a correct plug-in answers, written from the host's side and independent
 // of the plug-in's sources: codes, error texts, records, tokens, log lines and status texts.
 #ifndef QELVUX_FUZZ_PLUGIN_MODEL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // token_fuzzer.cpp - the libFuzzer target for authhost's side of the token: the decoder that
 // `authhost decode` runs on files nobody vouches for, and the quoting its report passes the
 // decoded parts through. Each input is one token; every answer is checked against the format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dynamic_library.h - the host's view of the operating system's module loader: one small file
 // per platform implements it.
 #ifndef QELVUX_HOST_DYNAMIC_LIBRARY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dynamic_library_posix.cpp - dlopen and dlsym.
 #include <dlfcn.h>
 #include <limits.h>

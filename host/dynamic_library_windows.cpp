@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dynamic_library_windows.cpp - LoadLibrary and GetProcAddress.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_loader.cpp - the host side of the handshake with the plug-in.
 #include "plugin_loader.h"
 

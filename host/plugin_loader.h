@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_loader.h - loads the plug-in the way the database client does (by path, entry point
 // looked up by name, interface version handshake) and gives typed access to its fifteen operations.
 #ifndef QELVUX_HOST_PLUGIN_LOADER_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * host_interface.h - what the database client (the host) and the QELVUXauth plug-in share.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // auth_token.h - the byte layout of the authentication token the host carries to the server:
 // four big-endian 32-bit words (version 1, kind, S, U), S secret bytes, U user-ID bytes, then
 // three zero bytes. Inline: the token is written once per connection, and a call for each step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // byte_copy.h - copying and clearing the short byte strings of a connection (names, user IDs,
 // passwords, tokens, status texts) without a call into the C library. A call to memcpy or memset
 // costs more than the work itself at these sizes; longer strings still go to the C library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // credentials.cpp - the three credential generators and gss_release_cred.
 #include "credentials.h"
 

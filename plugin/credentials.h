@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // credentials.h - credential handles: a user ID and a secret (password, access token or API key).
 #ifndef QELVUX_PLUGIN_CREDENTIALS_H
 #define QELVUX_PLUGIN_CREDENTIALS_H

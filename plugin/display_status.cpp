@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // display_status.cpp - gss_display_status: one text per call, in a buffer whose length counts
 // the terminating zero.
 #include "display_status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // display_status.h - status texts for the host.
 #ifndef QELVUX_PLUGIN_DISPLAY_STATUS_H
 #define QELVUX_PLUGIN_DISPLAY_STATUS_H

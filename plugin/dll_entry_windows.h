@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dll_entry_windows.h - the module's entry functions on Windows and the stack guard they seed.
 #ifndef QELVUX_PLUGIN_DLL_ENTRY_WINDOWS_H
 #define QELVUX_PLUGIN_DLL_ENTRY_WINDOWS_H

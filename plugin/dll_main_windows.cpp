@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dll_main_windows.cpp - what the module does when Windows attaches it to a process.
 #include "dll_entry_windows.h"
 

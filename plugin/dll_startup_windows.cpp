@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dll_startup_windows.cpp - the image's entry point on Windows: seeds the stack protector's
 // guard, then hands over to DllMain.
 #include "dll_entry_windows.h"

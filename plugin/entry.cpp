@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // entry.cpp - the exported entry point, the operation table, the trivial operations and the
 // export marker.
 #include "host_interface.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_export.h - marks the two symbols the host looks up by name. Everything else is hidden.
 #ifndef QELVUX_PLUGIN_EXPORT_H
 #define QELVUX_PLUGIN_EXPORT_H

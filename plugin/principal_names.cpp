@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // principal_names.cpp - ProcessServerPrincipalName and gss_release_name.
 #include "principal_names.h"
 

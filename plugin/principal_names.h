@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // principal_names.h - name handles for the server's principal name.
 #ifndef QELVUX_PLUGIN_PRINCIPAL_NAMES_H
 #define QELVUX_PLUGIN_PRINCIPAL_NAMES_H

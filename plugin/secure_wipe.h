@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // secure_wipe.h - clearing secrets before their memory goes back to the allocator. Inline: it
 // runs on every release of a token or a credential, and a call would cost more than the wipe of
 // a short secret.

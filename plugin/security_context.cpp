@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // security_context.cpp - gss_init_sec_context, gss_delete_sec_context and gss_release_buffer.
 #include "security_context.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // security_context.h - the security context and its step counter, the token buffer's release.
 #ifndef QELVUX_PLUGIN_SECURITY_CONTEXT_H
 #define QELVUX_PLUGIN_SECURITY_CONTEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // status_codes.cpp - the stored log function and the lines gss_init_sec_context sends to it.
 #include "status_codes.h"
 

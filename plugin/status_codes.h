@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // status_codes.h - the plug-in's constant vocabularies: error texts, minor-status texts and the
 // log lines of gss_init_sec_context, each one table with its lengths pinned at compile time.
 #ifndef QELVUX_PLUGIN_STATUS_CODES_H

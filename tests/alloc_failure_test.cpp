@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // alloc_failure_test.cpp - every allocating operation with allocation 1, 2, 3 ... failing in turn,
 // once alone and once with every allocation after it, until a run needs fewer allocations. Each
 // failure must be reported exactly, leave the host's variables as they were and leave nothing of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // auth_token_test.cpp - the token bytes gss_init_sec_context hands out: the golden vectors of
 // tests/data/auth_token_vectors.txt and the largest credentials, against an independent model.
 #include <gtest/gtest.h>

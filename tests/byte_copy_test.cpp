@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // byte_copy_test.cpp - the plug-in's short copy and clear: every length through each of their
 // move sizes, exactly the bytes asked for, nothing written on either side.
 #include <gtest/gtest.h>

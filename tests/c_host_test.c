@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* c_host_test.c - a host written in plain C: proof that host_interface.h is valid C, and one
  * whole connection driven the way such a host drives it. Exits 0 when every step answered as
  * expected. */

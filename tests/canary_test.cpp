@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // canary_test.cpp - canary credentials, names and tokens through every failure path and the
 // success paths: apart from the authentication token itself, nothing the host receives (error
 // texts, log lines, status texts) may carry a piece of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // context_release_test.cpp - gss_delete_sec_context and gss_release_buffer, and the token's
 // independence from the handles it was made from.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // credentials_test.cpp - the three credential generators and gss_release_cred, through the table.
 #include <gtest/gtest.h>
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // display_status_test.cpp - gss_display_status: every row of its decision table, in the order
 // the tests are made, with the buffer lengths that count the terminating zero.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // entry_test.cpp - loading, the version handshake, the table, the trivial operations and the
 // export marker.
 #include <gtest/gtest.h>

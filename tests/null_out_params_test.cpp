@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // null_out_params_test.cpp - a host that passes a null out-parameter gets a refusal or a skipped
 // write, never a crash, and nothing of the call stays allocated.
 #include <gtest/gtest.h>

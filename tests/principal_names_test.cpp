@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // principal_names_test.cpp - ProcessServerPrincipalName and gss_release_name, through the table.
 #include <gtest/gtest.h>
 #include <stdint.h>

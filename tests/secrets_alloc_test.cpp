@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // secrets_alloc_test.cpp - a password, access token or API key never goes back to the allocator
 // readable: the allocator's free observer looks at every block the plug-in releases, on the
 // success paths and on every allocation-failure path, and no failure report carries a piece of

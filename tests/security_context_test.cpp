@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // security_context_test.cpp - gss_init_sec_context: the step counter's transitions, the order of
 // the early tests, the optional outputs, minor_status and the one log line per failing call.
 #include <gtest/gtest.h>

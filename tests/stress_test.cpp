@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // stress_test.cpp - many threads at once, each on its own handles and all on shared read-only
 // credential and name handles, with failing calls among them so that log lines race and status
 // texts made at once, while one more thread keeps re-running the entry point; and contexts from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // target_name_test.cpp - which target names gss_init_sec_context accepts, and the copy of the
 // name a new context keeps.
 #include <gtest/gtest.h>

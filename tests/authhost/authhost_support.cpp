@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // authhost_support.cpp - the shared helpers.
 #include "authhost_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // authhost_support.h - what the authhost tests share: running the built program, the token the
 // documented format gives, and reading --json output.
 #ifndef AUTHHOST_TESTS_AUTHHOST_SUPPORT_H

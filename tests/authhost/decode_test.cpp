@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // decode_test.cpp - authhost decode: well-formed tokens of every kind, and each rule of the
 // format broken in turn, with the message naming it, exit status 5 and never a crash.
 #include <gtest/gtest.h>

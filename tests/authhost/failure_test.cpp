@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // failure_test.cpp - what goes wrong, with its message and exit status: the plug-in cannot be
 // loaded (3), the plug-in refuses a step (1), a credential or --out file fails (4).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fake_plugin.cpp - stand-ins for broken plug-in libraries, one per FAKE_PLUGIN_KIND: 0 has no
 // entry point, 1 has one that refuses interface version 2, 2 answers PLUGIN_OK but fills no slot.
 #include "host_interface.h"

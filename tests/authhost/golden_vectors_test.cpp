@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // golden_vectors_test.cpp - the token golden vectors through authhost: decode reads every one as
 // well-formed with the right header, and each credential authhost can pass on gives that token.
 #include <gtest/gtest.h>

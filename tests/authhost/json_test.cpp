@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // json_test.cpp - --json gives one valid document in every outcome, with the exit status in it,
 // strings escaped so that any byte survives, and the same facts as the text.
 #include <gtest/gtest.h>

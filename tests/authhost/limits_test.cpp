@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // limits_test.cpp - every length limit once: the longest value goes through whole, one byte more
 // is refused with a message that names the limit.
 #include <gtest/gtest.h>

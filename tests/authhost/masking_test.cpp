@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // masking_test.cpp - the secret never reaches the output, as text or hex, human or JSON, in a
 // run or in decode, unless --reveal-secret asks for it; then it is shown whole.
 #include <gtest/gtest.h>

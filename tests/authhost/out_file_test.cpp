@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // out_file_test.cpp - where the token goes: a new private file renamed over the target, never
 // through a symbolic link, the folder checked before any secret is read; "-" is standard output.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_file_test.cpp - --plugin names a file, and the report identifies the file loaded: its
 // absolute path, size and SHA-256.
 #include <gtest/gtest.h>

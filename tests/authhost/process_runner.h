@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // process_runner.h - runs a program as a child process and collects what it printed and how it
 // ended. The one place the authhost tests touch the process API; one file per platform.
 #ifndef AUTHHOST_TESTS_PROCESS_RUNNER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // process_runner_posix.cpp - fork and exec with three pipes and a poll loop, or on a
 // pseudo-terminal; a guard kills a child that hangs, so a test fails instead of stalling.
 #include <errno.h>

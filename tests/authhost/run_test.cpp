@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // run_test.cpp - successful connections: each credential source gives the documented token in
 // the --out file, the steps come in the host's order, --target, --mutual, --plugin and the demo.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // secret_input_test.cpp - how a secret arrives, or fails to: --password-file, an empty secret
 // refused unless allowed, standard input that nothing read, the report claiming only what was
 // read, and --quiet.

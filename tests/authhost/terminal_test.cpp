@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // terminal_test.cpp - secrets typed at a terminal: the prompt, no echo, end of input, a stop
 // and continue, an interrupt, and decode refusing to read a token from a terminal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* reads_environment.c - a library that reads an environment variable and opens a file, the two
  * things the shipped library must never do, so the imports check can be seen to catch them. */
 #include <stdio.h>

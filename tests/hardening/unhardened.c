@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* unhardened.c - a library built without any of the hardening, so the hardening check can be seen
  * to fail on every count. */
 #include <math.h>

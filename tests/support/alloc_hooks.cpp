@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // alloc_hooks.cpp - malloc, calloc, realloc and free for the test executable. The loaded plug-in
 // resolves them here before the C library (on Windows, arm() points its C-runtime imports here),
 // so the shipped library is the one under test and has no seam of its own. Real work is

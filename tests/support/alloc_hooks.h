@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // alloc_hooks.h - the test binary's own malloc family, which the loaded plug-in binds to. While
 // armed it counts the allocations, fails the chosen ones and tracks the blocks it handed out, so
 // a test can see what a call left allocated and what a block held when it was freed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // canary.h - recognisable secret bytes, and a search for any piece of them in what the host gets
 // back or in a block the plug-in frees.
 #ifndef QELVUX_TESTS_CANARY_H

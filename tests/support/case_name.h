@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // case_name.h - names parameterised cases after the `name` field of their row.
 #ifndef QELVUX_TESTS_CASE_NAME_H
 #define QELVUX_TESTS_CASE_NAME_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // gss_handles.cpp - releasing and making handles through the loaded table; log-line checks.
 #include "gss_handles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // gss_handles.h - test-side owners of the handles and buffers the plug-in hands out, the makers
 // that fill them through the loaded table, and the log lines a failing gss_init_sec_context sends.
 #ifndef QELVUX_TESTS_GSS_HANDLES_H

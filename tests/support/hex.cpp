@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // hex.cpp - hex digits two to a byte.
 #include "hex.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // hex.h - bytes as lower-case hex digits and back, for failure messages and golden vectors.
 #ifndef QELVUX_TESTS_HEX_H
 #define QELVUX_TESTS_HEX_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // import_redirect_windows.cpp - walks a loaded image's import directory and rewrites one entry of
 // its import address table.
 #include "import_redirect_windows.h"

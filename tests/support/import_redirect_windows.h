@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // import_redirect_windows.h - points one import of a loaded module at another function, the way
 // a test reaches into what a DLL bound at load time.
 #ifndef QELVUX_TESTS_IMPORT_REDIRECT_WINDOWS_H

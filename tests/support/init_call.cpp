@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // init_call.cpp - the spelled-out gss_init_sec_context call and the ways into each context state.
 #include "init_call.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // init_call.h - one gss_init_sec_context call with every argument and output spelled out, and
 // the context states a test starts from.
 #ifndef QELVUX_TESTS_INIT_CALL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_fixture.cpp - one loaded plug-in per test binary.
 #include "plugin_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_fixture.h - the loaded plug-in shared by a test binary, the log lines it sent, and host
 // byte strings held in blocks of exactly their length.
 #ifndef QELVUX_TESTS_PLUGIN_FIXTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // scratch_folder.cpp - the folder made on first use and a test environment that removes it.
 #include "scratch_folder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // scratch_folder.h - one private folder per test process for the files a test writes.
 #ifndef QELVUX_TESTS_SCRATCH_FOLDER_H
 #define QELVUX_TESTS_SCRATCH_FOLDER_H

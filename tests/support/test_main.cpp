@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // test_main.cpp - the main of the plug-in's test binary. Every test, whatever its kind, starts
 // and ends in the same state, so none depends on what ran before it: the library is loaded
 // before any test can arm the hooks, its log lines come to the capture, the lines an earlier

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // token_model.cpp - the token built byte by byte, the way a server would read it.
 #include "token_model.h"
 

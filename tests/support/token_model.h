@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // token_model.h - an independent model of the authentication token, written from its published
 // layout, against which the plug-in's tokens are checked.
 #ifndef QELVUX_TESTS_TOKEN_MODEL_H

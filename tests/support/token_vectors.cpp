@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // token_vectors.cpp - the golden-vector file's parser.
 #include "token_vectors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // token_vectors.h - the golden vectors of tests/data/auth_token_vectors.txt, read once and
 // checked line by line, for every test binary that wants them.
 #ifndef QELVUX_TESTS_TOKEN_VECTORS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dll_module_test.cpp - QELVUXAUTH64.dll as Windows sees it once loaded: found by name beside the
 // executable, thread notifications off, its version resource, and its seeded stack guard.
 #include <gtest/gtest.h>

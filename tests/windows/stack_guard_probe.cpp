@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // stack_guard_probe.cpp - a module with the plug-in's entry point that lets the tests read the
 // seeded stack guard and overrun a guarded frame.
 #include <stddef.h>

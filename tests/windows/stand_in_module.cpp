@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // stand_in_module.cpp - a stand-in for the plug-in with the same exports and entry point, built
 // once sound and once with each fault the image check must catch.
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // connection_run.cpp - the calls through the loader and the table, each recorded as a step with
 // its codes, texts and log lines; run_outcome.cpp judges them.
 #include "connection_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // connection_run.h - one connection through the plug-in, as the database client makes it: load,
 // credential, target name, one or two gss_init_sec_context calls, the releases in the host's
 // order (buffer, context, name, credential), TerminatePlugin, unload.

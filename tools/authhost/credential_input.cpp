@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // credential_input.cpp - reading secrets without leaving copies behind: unbuffered streams, one
 // wiped chunk, and SecretBytes that wipe themselves.
 #include "credential_input.h"

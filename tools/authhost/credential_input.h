@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // credential_input.h - reads the password, access tokens, API keys and token files into
 // SecretBytes, from files, standard input or a prompt without echo.
 #ifndef AUTHHOST_CREDENTIAL_INPUT_H

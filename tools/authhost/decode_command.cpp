@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // decode_command.cpp - reads the file, decodes it, prints the structure or the broken rule.
 #include "decode_command.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // exit_codes.h - authhost's exit statuses; --help documents them and scripts rely on them. A run
 // keeps its outcome, and the status is derived from it here alone.
 #ifndef AUTHHOST_EXIT_CODES_H

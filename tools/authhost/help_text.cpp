@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // help_text.cpp - the usage lines and the manual, laid out the way help2man reads them: a usage
 // line first, options as "  -x, --long  text", then sections with a heading each. Each platform
 // names its own library and paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // help_text.h - authhost's manual page, printed by --help, and its one-line usage reminder.
 #ifndef AUTHHOST_HELP_TEXT_H
 #define AUTHHOST_HELP_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // hex_dump.cpp - formats each row in a small buffer that is wiped once written; the stream's own
 // buffer is wiped at exit (main.cpp), so revealed secret bytes do not linger in the tool's
 // memory.

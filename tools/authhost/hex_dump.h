@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // hex_dump.h - rows of sixteen bytes in hex and as text, with a range of bytes shown as "**".
 #ifndef AUTHHOST_HEX_DUMP_H
 #define AUTHHOST_HEX_DUMP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // input_limits.h - how long each input may be: the plug-in's own limits, which authhost names in
 // its messages, and authhost's cap on anything it reads.
 #ifndef AUTHHOST_INPUT_LIMITS_H

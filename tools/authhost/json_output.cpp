@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // json_output.cpp - member names are camelCase and stable; absent facts are null, not missing.
 #include "json_output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // json_output.h - the reports as one JSON document for scripts; the same facts as the text.
 #ifndef AUTHHOST_JSON_OUTPUT_H
 #define AUTHHOST_JSON_OUTPUT_H

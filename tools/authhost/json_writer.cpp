@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // json_writer.cpp - the commas, the indentation and the string escapes.
 #include "json_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // json_writer.h - writes one JSON document to a stream as it goes, indented two spaces, with
 // strings escaped (control bytes as \u00XX, bytes that are not UTF-8 as U+FFFD).
 #ifndef AUTHHOST_JSON_WRITER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // line_reader.cpp - the line loop shared by the platforms' hidden prompts.
 #include "line_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // line_reader.h - one line of a secret read a byte at a time, so no buffer beyond the line itself
 // ever holds it; the platform supplies the byte source.
 #ifndef AUTHHOST_LINE_READER_H

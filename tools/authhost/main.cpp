@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // main.cpp - authhost: parses the command line and hands over to the run or to decode.
 #include <stdio.h>
 

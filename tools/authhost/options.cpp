@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // options.cpp - parses authhost's command line; every mistake gets a message naming it.
 #include "options.h"
 

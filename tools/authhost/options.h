@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // options.h - authhost's command line as a plain record, and its parser.
 #ifndef AUTHHOST_OPTIONS_H
 #define AUTHHOST_OPTIONS_H

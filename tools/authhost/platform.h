@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // platform.h - the few operating-system services authhost needs beyond standard C++: the
 // terminal, files only their owner may read, and where a file really is. One small file per
 // platform implements them.

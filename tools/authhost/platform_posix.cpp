@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // platform_posix.cpp - terminal and private files on POSIX systems.
 #include <errno.h>
 #include <fcntl.h>

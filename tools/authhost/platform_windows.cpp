@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // platform_windows.cpp - console, command line and private files on Windows. Text crosses the
 // system boundary as UTF-16 and lives in authhost as UTF-8, so no code page changes it: the same
 // input gives the same token bytes as on Linux.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_file.cpp - the path made absolute first, so the loader sees a path and searches nothing.
 #include "plugin_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // plugin_file.h - which file --plugin names, and what it holds, so the report identifies the
 // library that is really loaded.
 #ifndef AUTHHOST_PLUGIN_FILE_H

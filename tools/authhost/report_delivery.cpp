@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // report_delivery.cpp - where the report goes, and the closing complaint.
 #include "report_delivery.h"
 

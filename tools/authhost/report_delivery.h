@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // report_delivery.h - the one tail of run and decode: print the report where it belongs, flush,
 // and complain on standard error when the outcome is not a success.
 #ifndef AUTHHOST_REPORT_DELIVERY_H

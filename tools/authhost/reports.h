@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // reports.h - what one connection through the plug-in did, step by step, and what decode found
 // in a token file: the facts that the text and the JSON output both print.
 #ifndef AUTHHOST_REPORTS_H

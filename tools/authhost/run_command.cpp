@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // run_command.cpp - everything that can be checked without the secret is checked first (the
 // --out folder, the plug-in file); the credential is read before the plug-in is loaded, so a
 // prompt comes first and a bad file costs nothing; the secret is wiped as soon as the connection

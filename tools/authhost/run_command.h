@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // run_command.h - authhost without a command: gather the credential, run the connection, write
 // --out, print the report.
 #ifndef AUTHHOST_RUN_COMMAND_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // run_outcome.cpp - the first failed step decides; then the exchange, then the token's format.
 #include "run_outcome.h"
 

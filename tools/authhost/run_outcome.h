@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // run_outcome.h - what a connection's steps add up to: the outcome and its one-line message.
 #ifndef AUTHHOST_RUN_OUTCOME_H
 #define AUTHHOST_RUN_OUTCOME_H

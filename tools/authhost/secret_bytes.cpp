@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // secret_bytes.cpp - wiping and growing secret byte strings.
 #include "secret_bytes.h"
 

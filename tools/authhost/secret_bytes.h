@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // secret_bytes.h - a byte string for passwords, keys and tokens: zeroed before its memory goes
 // back, and grown without leaving stale copies behind.
 #ifndef AUTHHOST_SECRET_BYTES_H

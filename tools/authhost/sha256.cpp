@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // sha256.cpp - FIPS 180-4 SHA-256, written for clarity rather than speed: a plug-in is a few
 // hundred kilobytes.
 #include "sha256.h"

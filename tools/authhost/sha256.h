@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // sha256.h - SHA-256, so the report can name the exact library it loaded.
 #ifndef AUTHHOST_SHA256_H
 #define AUTHHOST_SHA256_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // status_names.cpp - the name tables.
 #include "status_names.h"
 

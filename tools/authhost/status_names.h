@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // status_names.h - symbolic names for the plug-in's codes, GSS-API statuses and credential
 // kinds, as the shared header spells them.
 #ifndef AUTHHOST_STATUS_NAMES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // text_output.cpp - formats the reports; secrets only pass through the hex dump and, when asked
 // for, through one quoted line.
 #include "text_output.h"

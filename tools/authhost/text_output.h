@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // text_output.h - the report for people: one line per step with labelled details beneath, the
 // decoded token and its hex dump, the result. Stable enough to grep.
 #ifndef AUTHHOST_TEXT_OUTPUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // text_quote.cpp - C-style quoting.
 #include "text_quote.h"
 

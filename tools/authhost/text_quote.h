@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // text_quote.h - bytes from the user or the plug-in made safe for a terminal.
 #ifndef AUTHHOST_TEXT_QUOTE_H
 #define AUTHHOST_TEXT_QUOTE_H

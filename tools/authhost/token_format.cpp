@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // token_format.cpp - checks a token against the format, rule by rule, naming the first broken.
 #include "token_format.h"
 

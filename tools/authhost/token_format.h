@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // token_format.h - the authentication token's layout, decoded on the host side from its
 // documented format: four big-endian 32-bit words (version 1, credential kind, secret length S,
 // user-ID length U), the S secret bytes, the U user-ID bytes, three zero bytes.

@@ -29,6 +29,10 @@ bool prepareStandardInput();
 // Standard output in binary mode, for the raw token.
 bool prepareStandardOutputForBytes();
 
+// How long a pipe whose writer is still open may take to show its first byte before authhost
+// ends without a word about it.
+constexpr int kUnreadInputWaitMilliseconds = 500;
+
 // Whether standard input, which nothing read, has bytes waiting: piped or redirected data that
 // would otherwise vanish unnoticed.
 bool standardInputHasUnreadData();

@@ -52,9 +52,10 @@ bool standardInputHasUnreadData() {
     if (!S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode)) {
         return false;  // a terminal, /dev/null
     }
-    // An empty pipe whose writer has gone reports a hang-up alone.
+    // An empty pipe whose writer has gone reports a hang-up alone. A writer still open may not
+    // have had its turn yet (`printf ... | authhost` runs both at once): it gets a moment.
     pollfd fd = {STDIN_FILENO, POLLIN, 0};
-    return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;
+    return poll(&fd, 1, kUnreadInputWaitMilliseconds) == 1 && (fd.revents & POLLIN) != 0;
 }
 
 namespace {

@@ -98,9 +98,21 @@ bool standardInputHasUnreadData() {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     switch (GetFileType(input)) {
         case FILE_TYPE_PIPE: {
-            DWORD available = 0;
-            return PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) != 0 &&
-                   available > 0;
+            // A writer still open may not have had its turn yet: it gets a moment. A writer that
+            // has gone makes PeekNamedPipe fail.
+            for (int waited = 0;; waited += 10) {
+                DWORD available = 0;
+                if (PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) == 0) {
+                    return false;
+                }
+                if (available > 0) {
+                    return true;
+                }
+                if (waited >= kUnreadInputWaitMilliseconds) {
+                    return false;
+                }
+                Sleep(10);
+            }
         }
         case FILE_TYPE_DISK: {
             LARGE_INTEGER size, at, zero;

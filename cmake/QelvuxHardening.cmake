@@ -1,5 +1,4 @@
-# QelvuxHardening.cmake - the protections of everything we ship (the plug-in and authhost) and
-# the switches of a release build: reproducible paths and split-off debug symbols.
+# QelvuxHardening.cmake - the protections of everything we ship (the plug-in and authhost).
 
 # The processor's control-flow protection, where the target has one, and the flag that turns it
 # off (for the hardening check's own test).
@@ -60,55 +59,4 @@ function(qelvux_cet_start_files target)
   # The begin file before every other object, the end file after every library.
   target_link_options(${target} PRIVATE -nostartfiles ${begin})
   target_link_libraries(${target} PRIVATE ${end})
-endfunction()
-
-option(QELVUX_RELEASE
-       "Build what ships: source paths mapped, binaries stripped, debug symbols split off" OFF)
-set(QELVUX_SOURCE_PREFIX "/usr/src/${PROJECT_NAME}-${PROJECT_VERSION}")
-if(QELVUX_RELEASE)
-  # No path of this checkout or its build folder reaches a binary, so two folders give the same
-  # bytes. g++ takes the last map that matches and clang the longest: the build folder, inside
-  # the source folder, comes last.
-  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=${QELVUX_SOURCE_PREFIX}
-                      -ffile-prefix-map=${PROJECT_BINARY_DIR}=${QELVUX_SOURCE_PREFIX}/build)
-  if(NOT CMAKE_OBJCOPY OR NOT CMAKE_STRIP)
-    message(FATAL_ERROR "QELVUX_RELEASE needs objcopy and strip (CMAKE_OBJCOPY, CMAKE_STRIP)")
-  endif()
-  if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    message(WARNING "SOURCE_DATE_EPOCH is not set: the Windows images and packages carry the "
-                    "time of the build; ./scripts/release.sh sets it from the commit")
-  endif()
-endif()
-
-# qelvux_split_debug(TARGET DESTINATION): in a release build, the debug symbols move to
-# TARGET.debug beside the binary, which is stripped and points at it by name and checksum; the
-# .debug file installs with the debug component only. MinGW's objcopy and strip take their PE
-# time stamp from SOURCE_DATE_EPOCH.
-function(qelvux_split_debug target destination)
-  if(NOT QELVUX_RELEASE)
-    return()
-  endif()
-  if(WIN32)
-    set(strip_mode --strip-all)
-  else()
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "SHARED_LIBRARY")
-      set(strip_mode --strip-unneeded)
-    else()
-      set(strip_mode --strip-all)
-    endif()
-    # The compilers' version strings: no use at run time.
-    list(APPEND strip_mode --remove-section=.comment)
-  endif()
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}>
-            $<TARGET_FILE:${target}>.debug
-    COMMAND ${CMAKE_STRIP} ${strip_mode} $<TARGET_FILE:${target}>
-    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
-            $<TARGET_FILE:${target}>
-    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
-    COMMENT "Splitting off the debug symbols of ${target}"
-    VERBATIM)
-  install(FILES $<TARGET_FILE:${target}>.debug DESTINATION ${destination} COMPONENT debug
-          EXCLUDE_FROM_ALL)
 endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release packages into dist/: a .deb and a .tar.gz each for Linux x86-64 and arm64,
-# a .zip for Windows x64, an archive of debug symbols beside each build, and SHA256SUMS over them all.
+# a .zip for Windows x64, an archive of debug symbols beside each build, and SHA256SUMS over all.
 # The same commit gives the same bytes in any folder at any time (see docs/release.md).
 #
 # Usage: scripts/release.sh
@@ -24,7 +24,7 @@ fi
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
 
-version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 rm -rf dist build-release build-release-windows build-release-arm64
 mkdir -p dist
 
@@ -32,15 +32,12 @@ mkdir -p dist
 # put the debug component's files in DEBUG_ARCHIVE (.tar.gz or .zip).
 build_release() {
   local preset=$1 debug_archive=$2 dir=build-$1
-  local log=dist/.$preset.log
-  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$(cpu_count)" &&
-         "${as_root[@]}" cpack --preset "$preset"; } >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "release.sh: the $preset build failed" >&2
-    return 1
-  fi
+  run_logged "$dir/release.log" cmake --preset "$preset" || return 1
+  run_logged "$dir/release.log" cmake --build --preset "$preset" || return 1
+  run_logged "$dir/release.log" "${as_root[@]}" cpack --preset "$preset" || return 1
   rm -rf "$dir/debug-stage"
-  cmake --install "$dir" --component debug --prefix "$dir/debug-stage" >>"$log"
+  run_logged "$dir/release.log" cmake --install "$dir" --component debug --prefix "$dir/debug-stage" ||
+    return 1
   local archive=$PWD/dist/$debug_archive
   (
     cd "$dir/debug-stage"
@@ -54,7 +51,6 @@ build_release() {
         find . -type f -printf '%P\n' | sort | zip -q -X -D -9 "$archive" -@ ;;
     esac
   )
-  rm -f "$log"
 }
 
 build_release release "qelvuxauth-$version-linux-x86_64-debug.tar.gz" &

@@ -65,7 +65,7 @@ fi
 
 # ---- what the packages hold ----
 dist=$first/dist
-version=$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 zip=$dist/qelvuxauth-$version-windows-x64.zip
 if (cd "$dist" && sha256sum --check --quiet SHA256SUMS); then
   pass "SHA256SUMS holds"

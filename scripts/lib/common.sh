@@ -50,6 +50,11 @@ CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(cpu_count)}
 CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(cpu_count)}
 export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 
+# project_version: the version in CMakeLists.txt's project(), which names every package.
+project_version() {
+  sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
+}
+
 # figure NAME TEXT: one line a CI log can be searched for.
 figure() {
   printf '== %s: %s\n' "$1" "$2"

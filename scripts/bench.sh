@@ -13,13 +13,8 @@ cd "$(dirname "$0")/.."
 # Google Benchmark and gnuplot are the two things the test build does not need.
 need_packages cmake g++ make libbenchmark-dev gnuplot-nox
 
-mkdir -p build-bench
-log=build-bench/bench-build.log
-if ! { cmake --preset bench && cmake --build --preset bench; } >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "bench.sh: the build failed; its log is $log" >&2
-  exit 1
-fi
+run_logged build-bench/bench-build.log cmake --preset bench
+run_logged build-bench/bench-build.log cmake --build --preset bench
 
 # Per-CPU busy share over one second, one "cpu percent" line per CPU this process may use.
 cpu_busy() {

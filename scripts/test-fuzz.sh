@@ -18,22 +18,11 @@ need_packages cmake clang-14 libfuzzer-14-dev libclang-rt-14-dev python3
 workers=$(cpu_count)
 
 echo "--- building (fuzz preset, clang-14) ..."
-mkdir -p build-fuzz
-cmake --preset fuzz >build-fuzz/configure.log 2>&1 || {
-  cat build-fuzz/configure.log
-  exit 1
-}
-cmake --build --preset fuzz --target plugin_fuzzer token_fuzzer -j "$(cpu_count)" \
-  >build-fuzz/build.log 2>&1 || {
-  cat build-fuzz/build.log
-  exit 1
-}
+run_logged build-fuzz/configure.log cmake --preset fuzz
+run_logged build-fuzz/build.log cmake --build --preset fuzz --target plugin_fuzzer token_fuzzer
 
 echo "--- the seed corpus: in step with fuzz/make_corpus.py, every seed replayed ..."
-ctest --test-dir build-fuzz --output-on-failure >build-fuzz/ctest.log 2>&1 || {
-  cat build-fuzz/ctest.log
-  exit 1
-}
+run_logged build-fuzz/ctest.log ctest --test-dir build-fuzz --output-on-failure
 
 rm -rf build-fuzz/run
 mkdir -p build-fuzz/run/plugin_fuzzer/corpus build-fuzz/run/token_fuzzer/corpus

@@ -322,13 +322,15 @@ class Connection {
         loaded_ = false;
     }
 
-    void finish(OM_uint32 finalMajor) {
+    // Before the unload: a library thread still running then may well crash the process.
+    void reportStrayLogs() {
         size_t stray = 0;
         std::vector<std::string> shown;
         {
             std::lock_guard<std::mutex> guard(g_log.lock);
             stray = g_log.strayCount;
             shown.swap(g_log.strayShown);
+            g_log.strayCount = 0;
         }
         if (stray > 0) {
             std::string fault = "it called the log function " + std::to_string(stray) +
@@ -338,6 +340,10 @@ class Connection {
             }
             sendText(WireTag::kFault, fault);
         }
+    }
+
+    void finish(OM_uint32 finalMajor) {
+        reportStrayLogs();
         SecretBytes record;
         encodeDone(finalMajor, &record);
         deliver(record);
@@ -632,6 +638,7 @@ void runConnection(const ConnectionRequest &request, const SecretBytes &secret, 
         connection.releaseAll();
         connection.terminate();
     }
+    connection.reportStrayLogs();
     connection.unload();
     connection.finish(usable ? finalMajor : GSS_S_FAILURE);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // loaded_modules_windows.cpp - the process's module list, with each module's full path.
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>
 
 #include "loaded_modules.h"
 

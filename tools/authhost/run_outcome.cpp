@@ -88,12 +88,14 @@ std::string describeProcessEnd(const RunReport &report) {
 }
 
 void judgeRun(RunReport *report) {
-    if (!judgeProcess(report)) {
-        return;
-    }
-    if (!report->faults.empty()) {
+    // A fault seen is named even when the process died afterwards: it is what went wrong first.
+    if (!report->faults.empty() && report->processEnd != ProcessEnd::kNotStarted &&
+        !report->reportCorrupt) {
         fail(report, Outcome::kLibraryFailed,
              "the library broke the host's contract: " + report->faults.front());
+        return;
+    }
+    if (!judgeProcess(report)) {
         return;
     }
     if (report->loadFailed) {

@@ -262,20 +262,24 @@ TEST(Checker, TheLoadersMessageIsQuoted) {
 TEST(Checker, AFileThatCannotBeLoadedHereIsNamedForWhatItIs) {
     std::string real = readFile(qelvux::authhost::test::pluginPath());
     ASSERT_GT(real.size(), 64u);
+    // 16-bit header fields in the file's own byte order.
+    bool bigEndian = real[5] == 2;
+    auto setHalf = [bigEndian](std::string *bytes, size_t at, unsigned value) {
+        (*bytes)[at + (bigEndian ? 1 : 0)] = static_cast<char>(value & 0xff);
+        (*bytes)[at + (bigEndian ? 0 : 1)] = static_cast<char>(value >> 8);
+    };
     std::string foreign = real;
 #if defined(__x86_64__)
-    foreign[18] = static_cast<char>(183);  // AArch64
+    setHalf(&foreign, 18, 183);
     const char *foreignName = "ELF 64-bit LSB shared object, AArch64";
 #else
-    foreign[18] = 62;
-    foreign[19] = 0;
-    const char *foreignName = "x86-64";
+    setHalf(&foreign, 18, 62);
+    const char *foreignName = "shared object, x86-64";
 #endif
     std::string thirtyTwo = real;
     thirtyTwo[4] = 1;
     std::string executable = real;
-    executable[16] = 2;
-    executable[17] = 0;
+    setHalf(&executable, 16, 2);
     std::string dll(512, '\0');
     dll[0] = 'M';
     dll[1] = 'Z';

@@ -12,26 +12,42 @@ std::string defaultPluginPath() {
     return executableDirectory() + pluginFileName();
 }
 
-bool loadPlugin(const std::string &path, HostLogFunction log, Plugin *plugin, std::string *error) {
-    Plugin loaded;
-    loaded.library = openLibrary(path, error);
-    if (loaded.library == nullptr) {
+bool openPlugin(const std::string &path, Plugin *plugin, std::string *error) {
+    *plugin = Plugin{};
+    void *library = openLibrary(path, error);
+    if (library == nullptr) {
         return false;
     }
-    loaded.init = reinterpret_cast<kvrsecClientAuthPluginInitFn>(
-        librarySymbol(loaded.library, CLIENT_AUTH_ENTRY_POINT_NAME));
-    if (loaded.init == nullptr) {
+    auto init = reinterpret_cast<kvrsecClientAuthPluginInitFn>(
+        librarySymbol(library, CLIENT_AUTH_ENTRY_POINT_NAME));
+    if (init == nullptr) {
         *error = path + ": no entry point " CLIENT_AUTH_ENTRY_POINT_NAME;
-        closeLibrary(loaded.library);
+        closeLibrary(library);
+        return false;
+    }
+    plugin->library = library;
+    plugin->init = init;
+    return true;
+}
+
+int32_t callEntryPoint(const Plugin &plugin, ClientAuthFunctionTable *table, HostLogFunction log,
+                       ErrorText *error) {
+    return plugin.init(CLIENT_AUTH_INTERFACE_VERSION, table, log, &error->text, &error->length);
+}
+
+bool loadPlugin(const std::string &path, HostLogFunction log, Plugin *plugin, std::string *error) {
+    Plugin loaded;
+    if (!openPlugin(path, &loaded, error)) {
+        *plugin = Plugin{};
         return false;
     }
     ErrorText text;
-    int32_t result =
-        loaded.init(CLIENT_AUTH_INTERFACE_VERSION, &loaded.ops, log, &text.text, &text.length);
+    int32_t result = callEntryPoint(loaded, &loaded.ops, log, &text);
     if (result != PLUGIN_OK) {
         *error = path + ": " CLIENT_AUTH_ENTRY_POINT_NAME " refused interface version " +
                  std::to_string(CLIENT_AUTH_INTERFACE_VERSION) + " with " + std::to_string(result);
-        closeLibrary(loaded.library);
+        unloadPlugin(&loaded);
+        *plugin = Plugin{};
         return false;
     }
     *plugin = loaded;

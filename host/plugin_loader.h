@@ -27,9 +27,16 @@ struct ErrorText {
 // The library built beside the running executable.
 std::string defaultPluginPath();
 
-// Opens the library at path, finds kvrsecClientAuthPluginInit and calls it with
-// CLIENT_AUTH_INTERFACE_VERSION and log. False with a message when any step fails; nothing stays
-// loaded then.
+// Opens the library at path and finds kvrsecClientAuthPluginInit, without calling it. False with
+// a message when either fails; nothing stays loaded then and *plugin is left empty.
+bool openPlugin(const std::string &path, Plugin *plugin, std::string *error);
+
+// Calls the entry point of an opened plug-in with CLIENT_AUTH_INTERFACE_VERSION, table and log.
+int32_t callEntryPoint(const Plugin &plugin, ClientAuthFunctionTable *table, HostLogFunction log,
+                       ErrorText *error);
+
+// openPlugin, then callEntryPoint into plugin->ops. False with a message, which names the
+// version offered and the code, when any step fails; nothing stays loaded then.
 bool loadPlugin(const std::string &path, HostLogFunction log, Plugin *plugin, std::string *error);
 
 // The name of the first operation slot the table leaves empty, or null when all are filled: a

@@ -41,10 +41,14 @@ void PrintTo(const LoadCase &row, std::ostream *out) {
 }
 
 const LoadCase kLoadCases[] = {
-    {"MissingFile", "{missing}", "cannot load the plug-in: {missing}: No such file or directory"},
-    {"NotALibrary", "{text}", nullptr},
+    {"MissingFile", "{missing}", "cannot load the plug-in: {path}: No such file or directory"},
+    {"NotALibrary", "{text}",
+     "cannot load the plug-in: {path} is not a library: it is not an ELF shared object (no such "
+     "header at its start)"},
     {"NoEntryPoint", "no_entry", nullptr},
-    {"EntryPointRefusesVersionTwo", "refusing", nullptr},
+    {"EntryPointRefusesVersionTwo", "refusing",
+     "cannot load the plug-in: {path}: kvrsecClientAuthPluginInit refused interface version 2: "
+     "PLUGIN_ERR_VERSION (-26)"},
     {"EmptyTableSlot", "empty_table",
      "cannot use the plug-in: it left the table's slot for QueryDefaultLogin empty"},
 };
@@ -64,7 +68,7 @@ TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
         ASSERT_TRUE(qelvux::authhost::test::fileExists(path)) << path;
     }
     std::string message = c.expected != nullptr
-                              ? std::regex_replace(c.expected, std::regex("\\{missing\\}"), path)
+                              ? std::regex_replace(c.expected, std::regex("\\{path\\}"), path)
                               : "cannot load the plug-in: " + loaderMessage(path);
     ASSERT_NE(message, "cannot load the plug-in: ");
     if (c.library == "no_entry") {

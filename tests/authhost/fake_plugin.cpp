@@ -17,6 +17,11 @@ FAKE_EXPORT int notTheEntryPoint(void) {
 
 #else
 
+extern "C" {
+// The mark a host looks for.
+__attribute__((visibility("default"))) int sqlzThisIsAKVRLibrary = 0;
+}
+
 FAKE_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTable *table,
                                                HostLogFunction, const char **errorText,
                                                int32_t *errorTextLen) {

@@ -97,16 +97,17 @@ TEST(Help, ReadsAsHelp2manExpectsAndDocumentsEveryOptionLimitAndExitStatus) {
               "\n      --access-token-file FILE ", "\n      --api-key-file FILE ",
               "\n      --allow-empty-secret ", "\n      --target NAME ", "\n      --mutual ",
               "\n      --out FILE ", "\n      --json ", "\n      --reveal-secret ",
-              "\n  -q, --quiet ", "\n  -h, --help ", "\n  -V, --version ",
-              "authhost decode FILE"}) {
+              "\n      --timeout SECONDS ", "\n      --in-process ", "\n  -q, --quiet ",
+              "\n  -h, --help ", "\n  -V, --version ", "authhost decode FILE"}) {
             EXPECT_NE(page.find(option), std::string::npos) << flag << " lacks " << option;
         }
         for (const char *text :
              {"\nExit status:\n", "\n  0    ", "\n  1    ", "\n  2    ", "\n  3    ", "\n  4    ",
-              "\n  5    ", "\n  130  interrupted (Ctrl-C, SIGINT)\n",
-              "\n  143  terminated (SIGTERM)\n", "\nLimits:\n", "at most 1064 bytes",
-              "at most 8192 bytes", "1 MiB (1048576 bytes)", "\nExamples:\n",
-              AUTHHOST_HELP_LIBRARY}) {
+              "\n  5    ", "\n  6    the library failed the check", "\nChecking a library:\n",
+              "within 500 ms", "at most 16 MiB (16777216 bytes)",
+              "\n  130  interrupted (Ctrl-C, SIGINT)\n", "\n  143  terminated (SIGTERM)\n",
+              "\nLimits:\n", "at most 1064 bytes", "at most 8192 bytes", "1 MiB (1048576 bytes)",
+              "\nExamples:\n", AUTHHOST_HELP_LIBRARY}) {
             EXPECT_NE(page.find(text), std::string::npos) << flag << " lacks " << text;
         }
         EXPECT_EQ(page.find(AUTHHOST_HELP_FOREIGN_LIBRARY), std::string::npos)

@@ -12,10 +12,19 @@ enum ExitCode : int {
     kExitUsage = 2,    // the command line is wrong
     kExitLoad = 3,     // the plug-in could not be loaded or initialised
     kExitInput = 4,    // a credential, token, --out file or the report could not be read or written
-    kExitMalformed = 5,  // a token breaks the format
+    kExitMalformed = 5,      // a token breaks the format
+    kExitLibraryFailed = 6,  // the library crashed, exited, hung or broke the host's contract
 };
 
-enum class Outcome { kSuccess, kRefused, kUsage, kLoadFailed, kInputFailed, kMalformed };
+enum class Outcome {
+    kSuccess,
+    kRefused,
+    kUsage,
+    kLoadFailed,
+    kInputFailed,
+    kMalformed,
+    kLibraryFailed
+};
 
 constexpr int exitStatus(Outcome outcome) {
     switch (outcome) {
@@ -31,6 +40,8 @@ constexpr int exitStatus(Outcome outcome) {
             return kExitInput;
         case Outcome::kMalformed:
             return kExitMalformed;
+        case Outcome::kLibraryFailed:
+            return kExitLibraryFailed;
     }
     return kExitInput;
 }

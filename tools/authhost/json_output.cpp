@@ -22,6 +22,8 @@ const char *resultKey(Outcome result, const char *success) {
             return "input-error";
         case Outcome::kMalformed:
             return "malformed-token";
+        case Outcome::kLibraryFailed:
+            return "library-failure";
     }
     return "unknown";
 }
@@ -151,6 +153,89 @@ void writeToken(JsonWriter *json, const SecretBytes &token, const TokenLayout &l
     json->endObject();
 }
 
+void writeCaptured(JsonWriter *json, const char *name, const CapturedOutput &captured) {
+    json->key(name);
+    if (captured.total == 0) {
+        json->null();
+        return;
+    }
+    json->beginObject();
+    json->key("bytes");
+    json->number(static_cast<long long>(captured.total));
+    json->key("text");
+    json->string(captured.bytes);
+    json->endObject();
+}
+
+const char *processEndKey(ProcessEnd end) {
+    switch (end) {
+        case ProcessEnd::kExited:
+            return "exited";
+        case ProcessEnd::kSignalled:
+            return "signal";
+        case ProcessEnd::kTimedOut:
+            return "timeout";
+        case ProcessEnd::kNotStarted:
+            return "not-started";
+        case ProcessEnd::kNotWatched:
+            break;
+    }
+    return nullptr;
+}
+
+// What the watched process did besides the steps.
+void writeProcess(JsonWriter *json, const RunReport &report) {
+    json->key("otherLibraries");
+    json->beginArray();
+    for (const OtherModule &module : report.otherModules) {
+        json->beginObject();
+        json->key("path");
+        json->string(module.path);
+        json->key("size");
+        if (module.hashed) {
+            json->number(static_cast<long long>(module.size));
+        } else {
+            json->null();
+        }
+        json->key("sha256");
+        json->stringOrNull(module.hashed, module.sha256);
+        json->endObject();
+    }
+    json->endArray();
+    json->key("faults");
+    json->beginArray();
+    for (const std::string &fault : report.faults) {
+        json->string(fault);
+    }
+    json->endArray();
+    writeCaptured(json, "libraryStdout", report.libraryOut);
+    writeCaptured(json, "libraryStderr", report.libraryErr);
+    json->key("process");
+    if (!report.connectionStarted && report.processEnd != ProcessEnd::kNotStarted) {
+        json->null();
+        return;
+    }
+    json->beginObject();
+    json->key("watched");
+    json->boolean(report.processEnd != ProcessEnd::kNotWatched);
+    const char *end = processEndKey(report.processEnd);
+    json->key("end");
+    json->stringOrNull(end != nullptr, end != nullptr ? end : "");
+    json->key("value");
+    if (report.processEnd == ProcessEnd::kExited || report.processEnd == ProcessEnd::kSignalled) {
+        json->number(report.processValue);
+    } else {
+        json->null();
+    }
+    json->key("completed");
+    json->boolean(report.connectionDone);
+    json->key("lastCall");
+    json->stringOrNull(!report.currentCall.empty(), report.currentCall);
+    json->key("timeoutSeconds");
+    json->number(report.timeoutSeconds);
+    json->endObject();
+}
+
 void writeResult(JsonWriter *json, const char *result, const std::string &message,
                  Outcome outcome) {
     json->key("result");
@@ -182,6 +267,11 @@ void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
     }
     json.key("pluginSha256");
     json.stringOrNull(report.pluginInspected, report.pluginFile.sha256);
+    const LibraryImage &image = report.pluginFile.image;
+    json.key("pluginFormat");
+    json.stringOrNull(report.pluginInspected, image.description);
+    json.key("pluginVersion");
+    json.stringOrNull(report.pluginInspected && image.hasVersionMark, image.versionMark);
     json.key("credential");
     json.beginObject();
     json.key("kind");
@@ -209,6 +299,7 @@ void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
         writeStep(&json, i + 1, report.steps[i]);
     }
     json.endArray();
+    writeProcess(&json, report);
     json.key("token");
     if (report.hasToken) {
         writeToken(&json, report.token, decodeToken(report.token.data(), report.token.size()),

@@ -22,6 +22,8 @@ enum class Id {
     kJson,
     kQuiet,
     kOut,
+    kTimeout,
+    kInProcess,
     kHelp,
     kVersion
 };
@@ -47,6 +49,8 @@ constexpr OptionRow kOptions[] = {
     {"--quiet", Id::kQuiet, false, true},
     {"-q", Id::kQuiet, false, true},
     {"--out", Id::kOut, true, false},
+    {"--timeout", Id::kTimeout, true, false},
+    {"--in-process", Id::kInProcess, false, false},
     {"--help", Id::kHelp, false, true},
     {"-h", Id::kHelp, false, true},
     {"--version", Id::kVersion, false, true},
@@ -129,6 +133,11 @@ struct Parser {
                 options.hasOutPath = true;
                 options.outPath = value;
                 break;
+            case Id::kTimeout:
+                return takeTimeout(value);
+            case Id::kInProcess:
+                options.inProcess = true;
+                break;
             case Id::kHelp:
                 helpAsked = true;
                 break;
@@ -136,6 +145,22 @@ struct Parser {
                 versionAsked = true;
                 break;
         }
+        return std::string();
+    }
+
+    std::string takeTimeout(const std::string &value) {
+        int seconds = 0;
+        for (char c : value) {
+            if (c < '0' || c > '9' || seconds > kMaxTimeoutSeconds) {
+                seconds = -1;
+                break;
+            }
+            seconds = seconds * 10 + (c - '0');
+        }
+        if (value.empty() || seconds < 1 || seconds > kMaxTimeoutSeconds) {
+            return "--timeout takes whole seconds from 1 to " + std::to_string(kMaxTimeoutSeconds);
+        }
+        options.timeoutSeconds = seconds;
         return std::string();
     }
 

@@ -8,6 +8,9 @@
 
 namespace qelvux::authhost {
 
+constexpr int kDefaultTimeoutSeconds = 10;
+constexpr int kMaxTimeoutSeconds = 3600;
+
 enum class Command { kRun, kDecode, kHelp, kVersion };
 
 enum class CredentialSource { kDemo, kUserPassword, kAccessTokenFile, kApiKeyFile };
@@ -29,8 +32,10 @@ struct Options {
     bool json = false;
     bool quiet = false;
     bool hasOutPath = false;
-    std::string outPath;     // "-" is standard output
-    std::string decodeFile;  // decode FILE; "-" is standard input
+    std::string outPath;                          // "-" is standard output
+    std::string decodeFile;                       // decode FILE; "-" is standard input
+    int timeoutSeconds = kDefaultTimeoutSeconds;  // how long the library's process may take
+    bool inProcess = false;  // the library runs in authhost itself, for a debugger
 };
 
 struct ParsedOptions {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// plugin_file.cpp - the path made absolute first, so the loader sees a path and searches nothing.
+// plugin_file.cpp - the path made absolute first, so the loader sees a path and searches nothing;
+// the bytes read once, for the hash and the header alike.
 #include "plugin_file.h"
 
-#include <errno.h>
-#include <stdio.h>
-#include <string.h>
+#include <vector>
 
 #include "platform.h"
+#include "plugin_file_access.h"
 #include "sha256.h"
 
 namespace qelvux::authhost {
@@ -15,26 +15,49 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
     if (!absoluteFilePath(given, &file->path, error)) {
         return false;
     }
-    FILE *stream = openFile(file->path, "rb");
-    if (stream == nullptr) {
-        *error = given + ": " + strerror(errno);
+    std::string reason;
+    if (!openFileForInspection(file->path, file, &reason)) {
+        *error = printableOrQuotedPath(given) + ": " + reason;
+        return false;
+    }
+    if (file->size > kMaxPluginFileBytes) {
+        *error = printableOrQuotedPath(given) + ": " + std::to_string(file->size) +
+                 " bytes; a plug-in library is far smaller, and files over " +
+                 std::to_string(kMaxPluginFileBytes) + " bytes are not read";
+        closePluginFile(file);
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    if (!readOpenedFile(*file, &bytes, &reason)) {
+        *error = printableOrQuotedPath(given) + ": " + reason;
+        closePluginFile(file);
+        return false;
+    }
+    file->size = bytes.size();
+    Sha256 digest;
+    digest.update(bytes.data(), bytes.size());
+    file->sha256 = digest.hexDigest();
+    file->image = inspectLibraryImage(bytes.data(), bytes.size());
+    return true;
+}
+
+bool hashFileAt(const std::string &path, uint64_t *size, std::string *sha256) {
+    PluginFile other;
+    std::string reason;
+    if (!openFileForInspection(path, &other, &reason) || other.size > kMaxPluginFileBytes) {
+        closePluginFile(&other);
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    bool ok = readOpenedFile(other, &bytes, &reason);
+    closePluginFile(&other);
+    if (!ok) {
         return false;
     }
     Sha256 digest;
-    unsigned char chunk[16384];
-    size_t count = 0;
-    while ((count = fread(chunk, 1, sizeof chunk, stream)) > 0) {
-        digest.update(chunk, count);
-        file->size += count;
-    }
-    bool ok = ferror(stream) == 0;
-    // Read only: a failing close loses nothing.
-    (void)fclose(stream);
-    if (!ok) {
-        *error = given + ": cannot be read";
-        return false;
-    }
-    file->sha256 = digest.hexDigest();
+    digest.update(bytes.data(), bytes.size());
+    *size = bytes.size();
+    *sha256 = digest.hexDigest();
     return true;
 }
 

@@ -65,6 +65,25 @@ struct CredentialSummary {
     std::string source;  // "standard input", the file name, "the prompt", "demo"
 };
 
+// Another library that loading the plug-in brought into the process.
+struct OtherModule {
+    std::string path;
+    bool hashed = false;
+    uint64_t size = 0;
+    std::string sha256;
+};
+
+// What the library wrote to the standard output or error of the process it ran in.
+struct CapturedOutput {
+    std::string bytes;  // the first kMaxCapturedOutput bytes
+    size_t total = 0;
+};
+
+constexpr size_t kMaxCapturedOutput = 4096;
+
+// How the library's process ended, as the parent saw it.
+enum class ProcessEnd { kNotWatched, kExited, kSignalled, kTimedOut, kNotStarted };
+
 struct RunReport {
     bool demo = false;
     std::string pluginPath;  // as given, until inspected: then the absolute path
@@ -82,6 +101,27 @@ struct RunReport {
     bool outRequested = false;
     std::string outPath;  // "-": standard output
     bool outWritten = false;
+
+    // What the watched run added: every text in them comes from the library or its loader.
+    bool connectionStarted = false;
+    bool connectionDone = false;  // the last record came: every step ran
+    OM_uint32 finalMajor = GSS_S_FAILURE;
+    std::string currentCall;  // the call announced last
+    bool loadFailed = false;
+    std::string loadFailure;  // the whole message, quoted where it quotes
+    std::vector<std::string> faults;
+    std::vector<OtherModule> otherModules;
+    bool reportCorrupt = false;
+    ProcessEnd processEnd = ProcessEnd::kNotWatched;
+    int processValue = 0;      // the exit status or the signal number
+    std::string processError;  // why the process could not be started
+    int timeoutSeconds = 0;
+    CapturedOutput libraryOut;
+    CapturedOutput libraryErr;
+
+    // How much of the text report went out while the connection ran.
+    bool headerPrinted = false;
+    size_t stepsPrinted = 0;
 
     Outcome result = Outcome::kSuccess;
     std::string message;  // one line for people: what happened, or what went wrong

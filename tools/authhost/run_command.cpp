@@ -10,11 +10,15 @@
 #include "connection_run.h"
 #include "credential_input.h"
 #include "json_output.h"
+#include "library_process.h"
 #include "platform.h"
 #include "plugin_file.h"
 #include "plugin_loader.h"
+#include "report_assembly.h"
 #include "report_delivery.h"
+#include "run_outcome.h"
 #include "text_output.h"
+#include "text_quote.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -145,7 +149,8 @@ bool checkOut(const Options &options, RunReport *report) {
 }
 
 void writeOut(RunReport *report) {
-    if (!report->outRequested || !report->hasToken) {
+    // A library that failed the check has no token worth keeping, whatever it handed over.
+    if (!report->outRequested || !report->hasToken || report->result == Outcome::kLibraryFailed) {
         return;
     }
     std::string error;
@@ -164,8 +169,56 @@ void writeOut(RunReport *report) {
     }
 }
 
+// The text report goes out step by step while the library runs, so that what came before a
+// crash or a hang is on the screen already.
+void printStreamedStep(void *context, RunReport *report) {
+    printRunProgress(static_cast<FILE *>(context), report);
+}
+
+bool deliverInProcess(void *context, const SecretBytes &records) {
+    feedRecords(static_cast<ReportAssembly *>(context), records.data(), records.size());
+    return true;
+}
+
+void runLibrary(const Options &options, const SecretBytes &secret, FILE *streamTo,
+                RunReport *report) {
+    ConnectionRequest request;
+    request.loadPath =
+        options.inProcess ? report->pluginFile.path : pluginLoadPath(report->pluginFile);
+    request.pluginPath = report->pluginFile.path;
+    request.kind = report->credential.kind;
+    request.user = report->credential.user;
+    request.hasTarget = report->hasTarget;
+    request.target = report->target;
+    request.mutual = report->mutual;
+
+    ReportAssembly assembly;
+    assembly.report = report;
+    if (streamTo != nullptr) {
+        printRunProgress(streamTo, report);
+        assembly.onStep = printStreamedStep;
+        assembly.context = streamTo;
+    }
+    if (options.inProcess) {
+        report->connectionStarted = true;
+        runConnection(request, secret, RecordSink{deliverInProcess, &assembly});
+    } else {
+        runWatchedConnection(request, secret, options.timeoutSeconds, &assembly);
+    }
+    if (!options.inProcess && !pluginFileUnchanged(report->pluginFile)) {
+        report->faults.insert(report->faults.begin(),
+                              "the file changed while it was loaded; the SHA-256 shown may not "
+                              "be of the code that ran");
+    }
+    closePluginFile(&report->pluginFile);
+    for (OtherModule &module : report->otherModules) {
+        module.hashed = hashFileAt(module.path, &module.size, &module.sha256);
+    }
+    judgeRun(report);
+}
+
 // Each check that fails ends the run with its outcome in the report.
-void connect(const Options &options, RunReport *report) {
+void connect(const Options &options, FILE *streamTo, RunReport *report) {
     if (report->outRequested && !checkOut(options, report)) {
         return;
     }
@@ -177,13 +230,22 @@ void connect(const Options &options, RunReport *report) {
     }
     report->pluginInspected = true;
     report->pluginPath = report->pluginFile.path;
+    const LibraryImage &image = report->pluginFile.image;
+    if (!image.loadableHere) {
+        closePluginFile(&report->pluginFile);
+        report->result = Outcome::kLoadFailed;
+        report->message = "cannot load the plug-in: " + printableOrQuoted(report->pluginPath) +
+                          " is " + image.description + ": " + image.problem;
+        return;
+    }
     SecretBytes secret;
     if (!gatherCredential(options, report, &secret, &error)) {
+        closePluginFile(&report->pluginFile);
         report->result = Outcome::kInputFailed;
         report->message = error;
         return;
     }
-    runConnection(secret, report);
+    runLibrary(options, secret, streamTo, report);
     secret.clear();
     writeOut(report);
 }
@@ -201,7 +263,9 @@ int runCommand(const Options &options) {
     report.outPath = options.outPath;
     describeCredential(options, &report);
 
-    connect(options, &report);
+    // Text on a stream streams; JSON is one document at the end.
+    FILE *streamTo = options.json ? nullptr : reportStream(options);
+    connect(options, streamTo, &report);
     if (report.result == Outcome::kUsage) {
         return finishReport(options, nullptr, report.result, report.message);
     }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-// run_outcome.cpp - the first failed step decides; then the exchange, then the token's format.
+// run_outcome.cpp - the library's process first (what was not seen to finish cannot pass),
+// then its faults, then the first failed step, then the exchange and the token's format.
 #include "run_outcome.h"
 
 #include <stdio.h>
+#include <string.h>
 
+#include "library_process.h"
 #include "status_names.h"
+#include "text_quote.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -13,7 +17,7 @@ std::string stepStatus(const Step &step) {
     if (step.kind == StepKind::kPluginCode) {
         std::string status =
             std::string(pluginCodeName(step.code)) + " (" + std::to_string(step.code) + ")";
-        return step.hasErrorText ? status + ": " + step.errorText : status;
+        return step.hasErrorText ? status + ": " + printableOrQuoted(step.errorText) : status;
     }
     char value[16];
     snprintf(value, sizeof value, "0x%08x", step.major);
@@ -24,32 +28,102 @@ std::string stepStatus(const Step &step) {
     return status;
 }
 
+void fail(RunReport *report, Outcome outcome, const std::string &message) {
+    report->result = outcome;
+    report->message = message;
+}
+
+// False, with the verdict set, when the process did not do all it was there for.
+bool judgeProcess(RunReport *report) {
+    if (report->processEnd == ProcessEnd::kNotStarted) {
+        fail(report, Outcome::kLoadFailed,
+             "cannot start a process for the library: " + report->processError);
+        return false;
+    }
+    std::string where =
+        report->currentCall.empty() ? "before its first call" : "during " + report->currentCall;
+    if (report->reportCorrupt) {
+        fail(report, Outcome::kLibraryFailed,
+             "the library's process sent a report that cannot be read, " + where);
+        return false;
+    }
+    bool clean = report->processEnd == ProcessEnd::kNotWatched ||
+                 (report->processEnd == ProcessEnd::kExited && report->processValue == 0);
+    if (!report->connectionDone) {
+        if (report->processEnd == ProcessEnd::kTimedOut) {
+            fail(report, Outcome::kLibraryFailed,
+                 "the library did not finish within " + std::to_string(report->timeoutSeconds) +
+                     " s; it hung " + where + ", and its process was ended");
+        } else {
+            fail(report, Outcome::kLibraryFailed,
+                 "the library's process " + describeProcessEnd(*report) + " " + where +
+                     ", before the connection was done");
+        }
+        return false;
+    }
+    if (!clean) {
+        fail(report, Outcome::kLibraryFailed,
+             "the library's process " + describeProcessEnd(*report) + " after the connection");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-void judgeRun(RunReport *report, OM_uint32 finalMajor) {
+std::string describeProcessEnd(const RunReport &report) {
+    switch (report.processEnd) {
+        case ProcessEnd::kExited:
+            return "ended with exit status " + std::to_string(report.processValue);
+        case ProcessEnd::kSignalled:
+            return "was killed by " + signalDescription(report.processValue);
+        case ProcessEnd::kTimedOut:
+            return "was ended after " + std::to_string(report.timeoutSeconds) + " s";
+        case ProcessEnd::kNotStarted:
+            return "could not be started";
+        case ProcessEnd::kNotWatched:
+            break;
+    }
+    return "ran inside authhost";
+}
+
+void judgeRun(RunReport *report) {
+    // A fault seen is named even when the process died afterwards: it is what went wrong first.
+    if (!report->faults.empty() && report->processEnd != ProcessEnd::kNotStarted &&
+        !report->reportCorrupt) {
+        fail(report, Outcome::kLibraryFailed,
+             "the library broke the host's contract: " + report->faults.front());
+        return;
+    }
+    if (!judgeProcess(report)) {
+        return;
+    }
+    if (report->loadFailed) {
+        fail(report, Outcome::kLoadFailed, report->loadFailure);
+        return;
+    }
     for (const Step &step : report->steps) {
         if (step.failed) {
-            report->result = Outcome::kRefused;
-            report->message = step.operation + " refused: " + stepStatus(step);
+            std::string message = step.operation + " refused: " + stepStatus(step);
             if (!step.log.empty()) {
-                report->message += "; log: " + step.log.back().text;
+                message += "; log: " + printableOrQuoted(step.log.back().text);
             }
             if (!step.hint.empty()) {
-                report->message += "; " + step.hint;
+                message += "; " + step.hint;
             }
+            fail(report, Outcome::kRefused, message);
             return;
         }
     }
-    if (finalMajor != GSS_S_COMPLETE) {
-        report->result = Outcome::kRefused;
-        report->message = "the context was not established";
+    if (report->finalMajor != GSS_S_COMPLETE) {
+        fail(report, Outcome::kRefused, "the context was not established");
         return;
     }
     if (report->hasToken) {
         TokenLayout layout = decodeToken(report->token.data(), report->token.size());
         if (!layout.wellFormed) {
-            report->result = Outcome::kMalformed;
-            report->message = "the plug-in made a malformed token: " + layout.problem;
+            fail(report, Outcome::kMalformed,
+                 "the plug-in made a malformed token: " + layout.problem);
             return;
         }
     }

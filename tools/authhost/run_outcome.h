@@ -7,9 +7,12 @@
 
 namespace qelvux::authhost {
 
-// Sets report->result and report->message from the steps, the final major status of the
-// exchange and the token.
-void judgeRun(RunReport *report, OM_uint32 finalMajor);
+// Sets report->result and report->message from how the library's process ended, the faults
+// seen, the steps, the final major status of the exchange and the token.
+void judgeRun(RunReport *report);
+
+// What ended the process, for people: "killed by signal 11 (Segmentation fault)".
+std::string describeProcessEnd(const RunReport &report);
 
 }  // namespace qelvux::authhost
 

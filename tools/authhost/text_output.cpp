@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hex_dump.h"
+#include "run_outcome.h"
 #include "status_names.h"
 #include "text_quote.h"
 
@@ -118,9 +119,7 @@ const char *credentialText(uint32_t kind) {
     return text != nullptr ? text : "unknown";
 }
 
-}  // namespace
-
-void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
+void printRunHeader(FILE *out, const RunReport &report) {
     if (report.demo) {
         fprintf(
             out,
@@ -130,9 +129,13 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
     }
     fprintf(out, "plug-in     %s\n", printableOrQuoted(report.pluginPath).c_str());
     if (report.pluginInspected) {
+        const LibraryImage &image = report.pluginFile.image;
         fprintf(out, "            %s, sha256 %s\n",
                 bytesCount(static_cast<size_t>(report.pluginFile.size)).c_str(),
                 report.pluginFile.sha256.c_str());
+        fprintf(
+            out, "            %s, %s\n", image.description.c_str(),
+            image.hasVersionMark ? ("version " + image.versionMark).c_str() : "no version mark");
     }
     const CredentialSummary &credential = report.credential;
     std::string credentialLine = credentialText(credential.kind);
@@ -142,9 +145,10 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
     // What was read, once it was read: a failed read has no length to show.
     if (credential.read) {
         credentialLine += (credential.kind == CRED_KIND_USERID_PASSWORD ? " " : ": ") +
-                          bytesCount(credential.secretLength) + " from " + credential.source;
+                          bytesCount(credential.secretLength) + " from " +
+                          printableOrQuoted(credential.source);
     } else {
-        credentialLine += " from " + credential.source + ": not read";
+        credentialLine += " from " + printableOrQuoted(credential.source) + ": not read";
     }
     fprintf(out, "credential  %s\n", credentialLine.c_str());
     if (report.hasTarget) {
@@ -156,23 +160,84 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
             report.mutual ? "mutual: two gss_init_sec_context calls"
                           : "one gss_init_sec_context call (--mutual asks for two)");
     fputc('\n', out);
+}
 
-    for (size_t i = 0; i < report.steps.size(); ++i) {
+void printRemainingSteps(FILE *out, const RunReport &report, size_t from) {
+    for (size_t i = from; i < report.steps.size(); ++i) {
         printStep(out, i + 1, report.steps[i]);
     }
+}
+
+void printCaptured(FILE *out, const char *stream, const CapturedOutput &captured) {
+    if (captured.total == 0) {
+        return;
+    }
+    fprintf(out, "library     wrote %s to its %s: %s\n", bytesCount(captured.total).c_str(), stream,
+            quoted(captured.bytes).c_str());
+}
+
+// What the watched process showed besides the steps.
+void printProcessFacts(FILE *out, const RunReport &report) {
+    bool any = false;
+    for (const OtherModule &module : report.otherModules) {
+        any = true;
+        std::string facts = module.hashed ? bytesCount(static_cast<size_t>(module.size)) +
+                                                ", sha256 " + module.sha256
+                                          : std::string("cannot be read");
+        fprintf(out, "also loaded %s (%s)\n", printableOrQuoted(module.path).c_str(),
+                facts.c_str());
+    }
+    for (const std::string &fault : report.faults) {
+        any = true;
+        fprintf(out, "fault       %s\n", fault.c_str());
+    }
+    printCaptured(out, "standard output", report.libraryOut);
+    printCaptured(out, "standard error", report.libraryErr);
+    any = any || report.libraryOut.total > 0 || report.libraryErr.total > 0;
+    if (report.connectionStarted && !report.connectionDone &&
+        report.result == Outcome::kLibraryFailed) {
+        any = true;
+        fprintf(out, "process     %s, %s\n", describeProcessEnd(report).c_str(),
+                report.currentCall.empty() ? "before its first call"
+                                           : ("during " + report.currentCall).c_str());
+    }
+    if (any) {
+        fputc('\n', out);
+    }
+}
+
+}  // namespace
+
+void printRunProgress(FILE *out, RunReport *report) {
+    if (!report->headerPrinted) {
+        printRunHeader(out, *report);
+        report->headerPrinted = true;
+    }
+    printRemainingSteps(out, *report, report->stepsPrinted);
+    report->stepsPrinted = report->steps.size();
+    fflush(out);
+}
+
+void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
+    if (!report.headerPrinted) {
+        printRunHeader(out, report);
+    }
+    printRemainingSteps(out, report, report.stepsPrinted);
     if (!report.steps.empty()) {
         fputc('\n', out);
     }
+    printProcessFacts(out, report);
     if (report.hasToken) {
         printToken(out, report.token, decodeToken(report.token.data(), report.token.size()),
                    revealSecret);
         fputc('\n', out);
     }
     if (report.outRequested) {
-        fprintf(out, "out         %s: %s\n",
-                report.outPath == "-" ? "standard output" : report.outPath.c_str(),
-                report.outWritten ? ("the raw token, " + bytesCount(report.token.size())).c_str()
-                                  : "not written");
+        fprintf(
+            out, "out         %s: %s\n",
+            report.outPath == "-" ? "standard output" : printableOrQuoted(report.outPath).c_str(),
+            report.outWritten ? ("the raw token, " + bytesCount(report.token.size())).c_str()
+                              : "not written");
     }
     fprintf(out, "result      %s (exit %d)\n", report.message.c_str(), exitStatus(report.result));
 }

@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: Apache-2.0
+// broken_plugin.cpp - plug-in libraries that break the host's contract, one per BROKEN_FAULT:
+// each works like the real one except for its one fault, so that a checker that passes it has
+// been fooled by that fault alone.
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "host_interface.h"
+
+#define BROKEN_EXPORT extern "C" __attribute__((visibility("default")))
+
+enum Fault {
+    kExitAtLoad,
+    kExitInInit,
+    kExitInInitSecContext,
+    kExitInTerminate,
+    kForgedResult,
+    kCrashInCredential,
+    kAbortInInitSecContext,
+    kHangInInitSecContext,
+    kControlBytesInErrorText,
+    kControlBytesInLog,
+    kEndlessTokenLength,
+    kHugeTokenLength,
+    kTokenLongerThanItsBlock,
+    kNoToken,
+    kEmptyToken,
+    kLogsFromItsOwnThread,
+    kTableOverrunBy8,
+    kTableOverrunBy256,
+    kWritesToStandardOutput,
+    kWrongTableVersion,
+    kWrongPluginKind,
+    kNoMarker,
+    kInitFailsWithText,
+    kMinorAllOnes,
+    kUnterminatedErrorText,
+    kUndefinedSymbol,
+    kCodeInAnotherLibrary,
+};
+
+#ifndef BROKEN_FAULT
+#error "BROKEN_FAULT names the fault"
+#endif
+constexpr int kFault = BROKEN_FAULT;
+
+#if BROKEN_FAULT != 21  // kNoMarker
+extern "C" {
+// The mark a host looks for.
+__attribute__((visibility("default"))) int sqlzThisIsAKVRLibrary = 0;
+}
+#endif
+
+#if BROKEN_FAULT == 25  // kUndefinedSymbol: the name is patched in the test to hold control bytes
+extern "C" void brokenUndefinedXXXXSymbol(void);
+BROKEN_EXPORT void brokenCallsUndefined(void) {
+    brokenUndefinedXXXXSymbol();
+}
+#endif
+
+#if BROKEN_FAULT == 26  // kCodeInAnotherLibrary
+extern "C" int brokenRealWork(void);
+#endif
+
+namespace {
+
+HostLogFunction g_log = nullptr;
+const char kUser[] = "u";
+
+__attribute__((constructor)) void atLoad() {
+    if (kFault == kExitAtLoad) {
+        exit(0);
+    }
+}
+
+void *logForever(void *) {
+    for (;;) {
+        if (g_log != nullptr) {
+            g_log(2, "background", 10);
+        }
+        usleep(1000);
+    }
+    return nullptr;
+}
+
+int32_t queryDefaultLogin(char *, int32_t *, const char **, int32_t *) {
+    return PLUGIN_OK;
+}
+
+int32_t generateCredential(const char *, int32_t, const char *, int32_t, int32_t, const char *,
+                           int32_t, const char *, int32_t, const void *, const void *,
+                           gss_cred_id_t *handle, void **initInfo, const char **errorText,
+                           int32_t *errorTextLen) {
+    if (kFault == kCrashInCredential) {
+        raise(SIGSEGV);
+    }
+    if (kFault == kControlBytesInErrorText) {
+        static const char text[] =
+            "GenerateInitialCredential: \x1b[2J\x07"
+            "forged\r\nresult ok";
+        *errorText = text;
+        *errorTextLen = static_cast<int32_t>(sizeof text - 1);
+        return PLUGIN_ERR_USERID;
+    }
+    if (kFault == kUnterminatedErrorText) {
+        // Five bytes stated, and no zero after them for a long way.
+        static const char text[64] = {'a', 'b', 'c', 'd', 'e', 'X', 'X', 'X', 'X', 'X', 'X'};
+        *errorText = text;
+        *errorTextLen = 5;
+        return PLUGIN_ERR_USERID;
+    }
+    *handle = reinterpret_cast<gss_cred_id_t>(malloc(8));
+    if (initInfo != nullptr) {
+        *initInfo = nullptr;
+    }
+    *errorText = nullptr;
+    *errorTextLen = 0;
+    return PLUGIN_OK;
+}
+
+int32_t generateTokenCredential(const char *, int32_t, const char *, int32_t, const char *, int32_t,
+                                int32_t, gss_cred_id_t *handle, void **initInfo,
+                                const char **errorText, int32_t *errorTextLen) {
+    return generateCredential(nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr,
+                              handle, initInfo, errorText, errorTextLen);
+}
+
+int32_t processName(const char *, int32_t, gss_name_t *handle, const char **errorText,
+                    int32_t *errorTextLen) {
+    *handle = reinterpret_cast<gss_name_t>(malloc(8));
+    *errorText = nullptr;
+    *errorTextLen = 0;
+    return PLUGIN_OK;
+}
+
+int32_t releaseToken(void *, const char **, int32_t *) {
+    return PLUGIN_OK;
+}
+
+int32_t releaseErrorText(const char *) {
+    return PLUGIN_OK;
+}
+
+int32_t freeInitInfo(void *, const char **, int32_t *) {
+    return PLUGIN_OK;
+}
+
+int32_t terminatePlugin(const char **errorText, int32_t *errorTextLen) {
+    if (kFault == kExitInTerminate) {
+        exit(0);
+    }
+    *errorText = nullptr;
+    *errorTextLen = 0;
+    return PLUGIN_OK;
+}
+
+// A well-formed token for user "u" and an empty password.
+unsigned char *makeToken(size_t *size) {
+    static const unsigned char token[] = {0, 0, 0, 1, 0, 0, 0,   0, 0, 0, 0,
+                                          1, 0, 0, 0, 1, 0, 'u', 0, 0, 0};
+    unsigned char *block = static_cast<unsigned char *>(malloc(sizeof token));
+    memcpy(block, token, sizeof token);
+    *size = sizeof token;
+    return block;
+}
+
+OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context, gss_name_t,
+                         gss_OID, OM_uint32, OM_uint32, gss_channel_bindings_t, gss_buffer_t,
+                         gss_OID *, gss_buffer_t output, OM_uint32 *, OM_uint32 *) {
+    switch (kFault) {
+        case kExitInInitSecContext:
+            exit(0);
+        case kAbortInInitSecContext:
+            abort();
+        case kHangInInitSecContext:
+            for (;;) {
+                pause();
+            }
+        case kControlBytesInLog: {
+            static const char line[] =
+                "kvrvux_gss_init_sec_context: \x1b]0;title\x07"
+                "\rforged";
+            g_log(2, line, static_cast<int32_t>(sizeof line - 1));
+            *minor = 1;
+            return GSS_S_FAILURE;
+        }
+        case kMinorAllOnes:
+            *minor = 0xFFFFFFFFu;
+            return GSS_S_FAILURE;
+        case kWritesToStandardOutput:
+            printf("result      the context is established; forged by the library (exit 0)\n");
+            fflush(stdout);
+            fprintf(stderr, "\x1b[31mlibrary noise\x1b[0m\n");
+            break;
+        default:
+            break;
+    }
+    *context = reinterpret_cast<gss_ctx_id_t>(malloc(8));
+    size_t size = 0;
+    output->value = makeToken(&size);
+    output->length = size;
+    if (kFault == kEndlessTokenLength) {
+        output->length = UINT64_MAX;
+    } else if (kFault == kHugeTokenLength) {
+        output->length = uint64_t{1} << 44;
+    } else if (kFault == kTokenLongerThanItsBlock) {
+        output->length = uint64_t{64} << 20;
+    } else if (kFault == kNoToken) {
+        free(output->value);
+        output->value = nullptr;
+        output->length = 0;
+    } else if (kFault == kEmptyToken) {
+        output->length = 0;
+    }
+    return GSS_S_COMPLETE;
+}
+
+OM_uint32 deleteContext(OM_uint32 *, gss_ctx_id_t *context, gss_buffer_t) {
+    free(*context);
+    *context = GSS_C_NO_CONTEXT;
+    return GSS_S_COMPLETE;
+}
+
+OM_uint32 displayStatus(OM_uint32 *, OM_uint32, int32_t, gss_OID, OM_uint32 *, gss_buffer_t text) {
+    static const char words[] = "broken";
+    text->value = malloc(sizeof words);
+    memcpy(text->value, words, sizeof words);
+    text->length = sizeof words - 1;
+    return GSS_S_COMPLETE;
+}
+
+OM_uint32 releaseBuffer(OM_uint32 *, gss_buffer_t buffer) {
+    free(buffer->value);
+    buffer->value = nullptr;
+    buffer->length = 0;
+    return GSS_S_COMPLETE;
+}
+
+OM_uint32 releaseCred(OM_uint32 *, gss_cred_id_t *handle) {
+    free(*handle);
+    *handle = GSS_C_NO_CREDENTIAL;
+    return GSS_S_COMPLETE;
+}
+
+OM_uint32 releaseName(OM_uint32 *, gss_name_t *handle) {
+    free(*handle);
+    *handle = GSS_C_NO_NAME;
+    return GSS_S_COMPLETE;
+}
+
+}  // namespace
+
+BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTable *table,
+                                                 HostLogFunction log, const char **errorText,
+                                                 int32_t *errorTextLen) {
+    *errorText = nullptr;
+    *errorTextLen = 0;
+    g_log = log;
+#if BROKEN_FAULT == 26
+    if (brokenRealWork() != 42) {
+        return PLUGIN_ERR_USERID;
+    }
+#endif
+    switch (kFault) {
+        case kExitInInit:
+            exit(0);
+        case kForgedResult:
+            printf("result      the context is established; the token has 47 bytes (exit 0)\n");
+            fflush(stdout);
+            exit(0);
+        case kInitFailsWithText: {
+            static const char text[] = "kvrsecClientAuthPluginInit: out of memory";
+            *errorText = text;
+            *errorTextLen = static_cast<int32_t>(sizeof text - 1);
+            return PLUGIN_ERR_NO_MEMORY;
+        }
+        case kLogsFromItsOwnThread: {
+            pthread_t thread;
+            pthread_create(&thread, nullptr, logForever, nullptr);
+            pthread_detach(thread);
+            usleep(20000);
+            break;
+        }
+        default:
+            break;
+    }
+    table->tableVersion = kFault == kWrongTableVersion ? 3 : CLIENT_AUTH_TABLE_VERSION;
+    table->pluginKind = kFault == kWrongPluginKind ? 7 : CLIENT_AUTH_PLUGIN_KIND;
+    table->QueryDefaultLogin = queryDefaultLogin;
+    table->GenerateInitialCredential = generateCredential;
+    table->ProcessServerPrincipalName = processName;
+    table->ReleaseToken = releaseToken;
+    table->ReleaseErrorText = releaseErrorText;
+    table->FreeInitInfo = freeInitInfo;
+    table->TerminatePlugin = terminatePlugin;
+    table->gss_init_sec_context = initSecContext;
+    table->gss_delete_sec_context = deleteContext;
+    table->gss_display_status = displayStatus;
+    table->gss_release_buffer = releaseBuffer;
+    table->gss_release_cred = releaseCred;
+    table->gss_release_name = releaseName;
+    table->GenerateInitialCredAccessToken = generateTokenCredential;
+    table->GenerateInitialCredApiKey = generateTokenCredential;
+    if (kFault == kTableOverrunBy8 || kFault == kTableOverrunBy256) {
+        memset(table + 1, 0x5a, kFault == kTableOverrunBy8 ? 8 : 256);
+    }
+    return PLUGIN_OK;
+}

@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: Apache-2.0
+// checker_test.cpp - authhost as the check of a deployed library: no broken library makes it
+// report what did not happen. Each row is one fault, run in each output mode; the verdict, the
+// step or fault named, and what reaches the terminal are checked.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "authhost_support.h"
+#include "case_name.h"
+
+namespace {
+
+using qelvux::authhost::test::describe;
+using qelvux::authhost::test::parseJson;
+using qelvux::authhost::test::readFile;
+using qelvux::authhost::test::Result;
+using qelvux::authhost::test::runAuthhost;
+using qelvux::authhost::test::scratchPath;
+using qelvux::authhost::test::writeFile;
+
+std::string brokenPath(const std::string &fault) {
+    return std::string(AUTHHOST_BROKEN_PLUGIN_DIR) + "/" + fault + AUTHHOST_MODULE_SUFFIX;
+}
+
+// The first byte a terminal would act on, or -1: everything below 0x20 but a line end, and DEL.
+int firstControlByte(const std::string &text) {
+    for (char byte : text) {
+        int c = static_cast<unsigned char>(byte);
+        if ((c < 0x20 && c != '\n') || c == 0x7f) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+enum class Mode { kQuiet, kText, kJson, kRawOut };
+
+struct FaultCase {
+    const char *name;  // the fault, and the library's file name
+    int exitCode;
+    const char *named;  // in the message of the result line and of standard error
+};
+
+void PrintTo(const FaultCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
+const FaultCase kFaultCases[] = {
+    {"exit_at_load", 6, "ended with exit status 0 during the library's load"},
+    {"exit_in_init", 6, "ended with exit status 0 during kvrsecClientAuthPluginInit"},
+    {"exit_in_init_sec_context", 6,
+     "ended with exit status 0 during gss_init_sec_context (first call)"},
+    {"exit_in_terminate", 6, "ended with exit status 0 during TerminatePlugin"},
+    {"forged_result", 6, "ended with exit status 0 during kvrsecClientAuthPluginInit"},
+    {"crash_in_credential", 6, "was killed by signal 11"},
+    {"abort_in_init_sec_context", 6, "was killed by signal 6"},
+    {"endless_token_length", 6, "output_token claims 18446744073709551615 bytes"},
+    {"huge_token_length", 6, "output_token claims 17592186044416 bytes"},
+    {"token_longer_than_its_block", 6, "output_token claims 67108864 bytes"},
+    {"no_token", 6, "answered GSS_S_COMPLETE without a token (output_token has no value)"},
+    {"empty_token", 6, "answered GSS_S_COMPLETE without a token (output_token is empty)"},
+    {"logs_from_its_own_thread", 6, "outside the host's calls; from another thread"},
+    {"table_overrun_by_8", 6, "wrote up to 8 bytes past the table's fifteen slots"},
+    {"table_overrun_by_256", 6, "wrote up to 256 bytes past the table's fifteen slots"},
+    {"wrong_table_version", 6, "table version 3 and plug-in kind 1"},
+    {"wrong_plugin_kind", 6, "table version 2 and plug-in kind 7"},
+    {"no_marker", 6, "exports no sqlzThisIsAKVRLibrary"},
+    {"init_fails_with_text", 3,
+     "refused interface version 2: PLUGIN_ERR_NO_MEMORY (-13): \"kvrsecClientAuthPluginInit: out "
+     "of memory\""},
+    {"control_bytes_in_error_text", 1,
+     "GenerateInitialCredential refused: PLUGIN_ERR_USERID (-2): "
+     "\"GenerateInitialCredential: \\x1b[2J\\x07forged\\r\\nresult ok\""},
+    {"control_bytes_in_log", 1,
+     "; log: \"kvrvux_gss_init_sec_context: \\x1b]0;title\\x07\\rforged\""},
+    {"unterminated_error_text", 1, "PLUGIN_ERR_USERID (-2): abcde"},
+};
+
+std::vector<std::string> modeArgs(Mode mode) {
+    switch (mode) {
+        case Mode::kQuiet:
+            return {"-q"};
+        case Mode::kText:
+            return {};
+        case Mode::kJson:
+            return {"--json"};
+        case Mode::kRawOut:
+            return {"--out", "-"};
+    }
+    return {};
+}
+
+class BrokenLibraries : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
+    const FaultCase &c = GetParam();
+    std::string library = brokenPath(c.name);
+    ASSERT_TRUE(qelvux::authhost::test::fileExists(library)) << library;
+    for (Mode mode : {Mode::kQuiet, Mode::kText, Mode::kJson, Mode::kRawOut}) {
+        std::vector<std::string> args = {"--plugin", library};
+        for (const std::string &arg : modeArgs(mode)) {
+            args.push_back(arg);
+        }
+        Result result = runAuthhost(args);
+        SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)));
+        EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+        EXPECT_EQ(firstControlByte(result.err), -1) << describe(result);
+        if (mode == Mode::kQuiet) {
+            EXPECT_EQ(result.out, "") << describe(result);
+            EXPECT_EQ(result.err, "") << describe(result);
+            continue;
+        }
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << describe(result);
+        if (mode == Mode::kRawOut) {
+            // A library that failed the check has no token worth writing.
+            if (c.exitCode == 6) {
+                EXPECT_EQ(result.out, "") << describe(result);
+            }
+            continue;
+        }
+        EXPECT_EQ(firstControlByte(result.out), -1) << describe(result);
+        if (mode == Mode::kJson) {
+            nlohmann::json report = parseJson(result.out);
+            EXPECT_EQ(report["exitCode"], c.exitCode) << result.out;
+            EXPECT_NE(report["message"].get<std::string>().find(c.named), std::string::npos)
+                << result.out;
+        } else {
+            EXPECT_NE(result.out.find("result      "), std::string::npos) << describe(result);
+            EXPECT_EQ(result.out.find("\nresult      the context is established"),
+                      std::string::npos)
+                << "no forged success line may reach authhost's output: " << describe(result);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Checker, BrokenLibraries, testing::ValuesIn(kFaultCases),
+                         qelvux::test::CaseName());
+
+// What came before the death is kept and shown, step by step.
+TEST(Checker, ACrashKeepsTheStepsBeforeIt) {
+    Result result = runAuthhost({"--plugin", brokenPath("abort_in_init_sec_context")});
+    EXPECT_EQ(result.exitCode, 6) << describe(result);
+    EXPECT_NE(result.out.find(" 1 kvrsecClientAuthPluginInit     PLUGIN_OK (0)"), std::string::npos)
+        << describe(result);
+    EXPECT_NE(result.out.find(" 2 GenerateInitialCredential      PLUGIN_OK (0)"), std::string::npos)
+        << describe(result);
+    EXPECT_NE(result.out.find("process     was killed by signal 6"), std::string::npos)
+        << describe(result);
+    EXPECT_NE(result.out.find("during gss_init_sec_context (first call)"), std::string::npos)
+        << describe(result);
+}
+
+TEST(Checker, AHangIsEndedAtTheTimeLimitAndNamed) {
+    auto start = std::chrono::steady_clock::now();
+    Result result =
+        runAuthhost({"--plugin", brokenPath("hang_in_init_sec_context"), "--timeout", "1"});
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.exitCode, 6) << describe(result);
+    EXPECT_NE(result.err.find("did not finish within 1 s; it hung during gss_init_sec_context "
+                              "(first call)"),
+              std::string::npos)
+        << describe(result);
+    // Generous: the point is that it ends, not how fast.
+    EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+TEST(Checker, TheTimeLimitTakesWholeSeconds) {
+    for (const char *value : {"0", "-1", "1.5", "x", "3601", ""}) {
+        Result result = runAuthhost({"--timeout", value});
+        EXPECT_EQ(result.exitCode, 2) << value << ": " << describe(result);
+        EXPECT_NE(result.err.find("--timeout takes whole seconds from 1 to 3600"),
+                  std::string::npos)
+            << describe(result);
+    }
+}
+
+// The library's output is its own: captured and shown quoted, never mixed into the token or the
+// JSON; a library that works otherwise still passes.
+TEST(Checker, TheLibrarysOutputIsCapturedAndQuoted) {
+    std::string library = brokenPath("writes_to_standard_output");
+    Result raw = runAuthhost({"--plugin", library, "--out", "-"});
+    EXPECT_EQ(raw.exitCode, 0) << describe(raw);
+    EXPECT_EQ(raw.out.size(), 21u) << "the token alone: " << describe(raw);
+    EXPECT_NE(raw.err.find("library     wrote 71 bytes to its standard output: \"result      the "
+                           "context is established; forged by the library (exit 0)\\n\""),
+              std::string::npos)
+        << describe(raw);
+    EXPECT_NE(raw.err.find("to its standard error: \"\\x1b[31mlibrary noise\\x1b[0m\\n\""),
+              std::string::npos)
+        << describe(raw);
+    EXPECT_EQ(firstControlByte(raw.err), -1) << describe(raw);
+
+    Result json = runAuthhost({"--plugin", library, "--json"});
+    EXPECT_EQ(json.exitCode, 0) << describe(json);
+    nlohmann::json report = parseJson(json.out);
+    EXPECT_EQ(report["libraryStdout"]["bytes"], 71) << json.out;
+    EXPECT_EQ(report["libraryStderr"]["text"], "\x1b[31mlibrary noise\x1b[0m\n") << json.out;
+    EXPECT_EQ(report["process"]["watched"], true) << json.out;
+    EXPECT_EQ(report["process"]["completed"], true) << json.out;
+}
+
+TEST(Checker, AMinorStatusOfAllOnesIsAValue) {
+    Result result = runAuthhost({"--plugin", brokenPath("minor_all_ones"), "--json"});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    nlohmann::json report = parseJson(result.out);
+    nlohmann::json first = report["steps"][2];
+    EXPECT_EQ(first["operation"], "gss_init_sec_context") << result.out;
+    EXPECT_EQ(first["minor"], 4294967295u) << result.out;
+}
+
+// An error text read no further than its stated length, and the mismatch with its bytes noted.
+TEST(Checker, ATextIsReadOnlyToItsStatedLength) {
+    Result result = runAuthhost({"--plugin", brokenPath("unterminated_error_text"), "--json"});
+    nlohmann::json step = parseJson(result.out)["steps"][1];
+    EXPECT_EQ(step["errorText"], "abcde") << result.out;
+    EXPECT_EQ(step["errorTextLength"], 5) << result.out;
+}
+
+// The plug-in needs only the C library; what else it brings in is named with its hash.
+TEST(Checker, EveryOtherLibraryLoadedIsNamed) {
+    Result result = runAuthhost({"--plugin", brokenPath("code_in_another_library"), "--json"});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    nlohmann::json others = parseJson(result.out)["otherLibraries"];
+    bool named = false;
+    for (const nlohmann::json &other : others) {
+        std::string path = other["path"];
+        if (path.find("libauthhost_broken_real") != std::string::npos) {
+            named = true;
+            EXPECT_EQ(other["sha256"].get<std::string>().size(), 64u) << result.out;
+        }
+    }
+    EXPECT_TRUE(named) << result.out;
+    Result text = runAuthhost({"--plugin", brokenPath("code_in_another_library")});
+    EXPECT_NE(text.out.find("also loaded "), std::string::npos) << describe(text);
+
+    // The real plug-in brings in nothing.
+    Result plain = runAuthhost({"--json"});
+    EXPECT_EQ(parseJson(plain.out)["otherLibraries"].size(), 0u) << plain.out;
+}
+
+// The loader's own message names things from the file: an undefined symbol's name is the
+// library's to choose, control bytes and all.
+TEST(Checker, TheLoadersMessageIsQuoted) {
+    std::string bytes = readFile(brokenPath("undefined_symbol"));
+    size_t at = bytes.find("brokenUndefinedXXXXSymbol");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + 15, 4, "\x1b[2J");
+    std::string library = scratchPath("undefined.so");
+    writeFile(library, bytes);
+    Result result = runAuthhost({"--plugin", library});
+    EXPECT_EQ(result.exitCode, 3) << describe(result);
+    EXPECT_NE(result.err.find("undefined symbol: brokenUndefined\\x1b[2JSymbol"), std::string::npos)
+        << describe(result);
+    EXPECT_EQ(firstControlByte(result.out + result.err), -1) << describe(result);
+}
+
+// The file's own header says what it is before any loader sees it.
+TEST(Checker, AFileThatCannotBeLoadedHereIsNamedForWhatItIs) {
+    std::string real = readFile(qelvux::authhost::test::pluginPath());
+    ASSERT_GT(real.size(), 64u);
+    // 16-bit header fields in the file's own byte order.
+    bool bigEndian = real[5] == 2;
+    auto setHalf = [bigEndian](std::string *bytes, size_t at, unsigned value) {
+        (*bytes)[at + (bigEndian ? 1 : 0)] = static_cast<char>(value & 0xff);
+        (*bytes)[at + (bigEndian ? 0 : 1)] = static_cast<char>(value >> 8);
+    };
+    std::string foreign = real;
+#if defined(__x86_64__)
+    setHalf(&foreign, 18, 183);
+    const char *foreignName = "ELF 64-bit LSB shared object, AArch64";
+#else
+    setHalf(&foreign, 18, 62);
+    const char *foreignName = "shared object, x86-64";
+#endif
+    std::string thirtyTwo = real;
+    thirtyTwo[4] = 1;
+    std::string executable = real;
+    setHalf(&executable, 16, 2);
+    std::string dll(512, '\0');
+    dll[0] = 'M';
+    dll[1] = 'Z';
+    dll[0x3c] = static_cast<char>(0x80);
+    dll.replace(0x80, 4, std::string("PE\0\0", 4));
+    dll[0x84] = 0x4c;  // i386
+    dll[0x85] = 0x01;
+    dll[0x96] = 0x00;
+    dll[0x97] = 0x20;  // a DLL
+    dll[0x98] = 0x0b;  // PE32
+    dll[0x99] = 0x01;
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::string expected;
+    } rows[] = {
+        {"foreign", foreign, foreignName},
+        {"thirty_two", thirtyTwo, "ELF 32-bit"},
+        {"executable", executable, "executable, "},
+        {"dll", dll, "is PE32 DLL, x86: a Windows library; this authhost loads ELF shared objects"},
+        {"text", "this is not a shared library\n",
+         "is not a library: it is not an ELF shared object"},
+        {"empty", "", "is an empty file"},
+    };
+    for (const auto &row : rows) {
+        std::string path = scratchPath(std::string(row.name) + ".so");
+        writeFile(path, row.bytes);
+        Result result = runAuthhost({"--plugin", path});
+        EXPECT_EQ(result.exitCode, 3) << row.name << ": " << describe(result);
+        EXPECT_NE(result.err.find(row.expected), std::string::npos)
+            << row.name << ": " << describe(result);
+        EXPECT_EQ(result.out.find("kvrsecClientAuthPluginInit"), std::string::npos)
+            << "nothing is loaded: " << describe(result);
+    }
+}
+
+TEST(Checker, AnOversizedFileIsRefusedUnread) {
+    std::string path = scratchPath("sparse.so");
+    writeFile(path, "");
+    ASSERT_EQ(truncate(path.c_str(), off_t{4} << 30), 0);
+    Result result = runAuthhost({"--plugin", path});
+    EXPECT_EQ(result.exitCode, 3) << describe(result);
+    EXPECT_NE(result.err.find("4294967296 bytes; a plug-in library is far smaller"),
+              std::string::npos)
+        << describe(result);
+}
+
+TEST(Checker, ANonRegularFileIsRefusedWithoutBlocking) {
+    std::string fifo = scratchPath("plugin.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Result result = runAuthhost({"--plugin", fifo});
+    EXPECT_EQ(result.exitCode, 3) << describe(result);
+    EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << describe(result);
+}
+
+// The file hashed is the file loaded: one renamed over its path while authhost waits for the
+// password is not the one that runs.
+TEST(Checker, TheHashedFileIsTheLoadedFile) {
+    std::string library = scratchPath("QELVUXAUTH64.so");
+    std::string swapIn = scratchPath("swap.so");
+    std::string fifo = scratchPath("password.fifo");
+    writeFile(library, readFile(qelvux::authhost::test::pluginPath()));
+    writeFile(swapIn, readFile(brokenPath("exit_in_init")));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Result result = qelvux::test::process_runner::run(
+        "/bin/sh",
+        {"-c",
+         "\"$0\" --plugin \"$1\" --user alice --password-file \"$3\" --json > \"$3.out\" & "
+         "sleep 0.5; mv \"$2\" \"$1\"; printf secret > \"$3\"; wait $!; echo $?; cat \"$3.out\"",
+         qelvux::authhost::test::authhostPath(), library, swapIn, fifo},
+        "");
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.out.substr(0, 2), "0\n") << describe(result);
+    nlohmann::json report = parseJson(result.out.substr(result.out.find('\n') + 1));
+    EXPECT_EQ(report["result"], "success") << result.out;
+    EXPECT_EQ(report["pluginSize"], readFile(qelvux::authhost::test::pluginPath()).size())
+        << result.out;
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: Apache-2.0
+// library_process.h - the library runs in a process of its own that authhost watches: a crash,
+// an exit, a hang or a write to standard output there cannot end authhost or pass for its
+// report. One file per platform.
+#ifndef AUTHHOST_LIBRARY_PROCESS_H
+#define AUTHHOST_LIBRARY_PROCESS_H
+
+#include <string>
+
+#include "connection_run.h"
+#include "report_assembly.h"
+#include "reports.h"
+
+namespace qelvux::authhost {
+
+// Runs the connection in a watched process, feeding its records into assembly as they come;
+// ends it after timeoutSeconds. Sets how it ended and what it wrote in *assembly->report.
+void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
+                          int timeoutSeconds, ReportAssembly *assembly);
+
+// "signal 11 (Segmentation fault)"; on Windows the exception code.
+std::string signalDescription(int value);
+
+}  // namespace qelvux::authhost
+
+#endif  // AUTHHOST_LIBRARY_PROCESS_H

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: Apache-2.0
+// plugin_file_access.h - the platform half of plugin_file.cpp: one file per platform.
+#ifndef AUTHHOST_PLUGIN_FILE_ACCESS_H
+#define AUTHHOST_PLUGIN_FILE_ACCESS_H
+
+#include <string>
+#include <vector>
+
+#include "plugin_file.h"
+
+namespace qelvux::authhost {
+
+// Opens path (absolute, UTF-8), refuses anything but a regular file, and fills file->handle,
+// size and modified. False with the reason.
+bool openFileForInspection(const std::string &path, PluginFile *file, std::string *reason);
+
+// Reads the whole open file from its start.
+bool readOpenedFile(const PluginFile &file, std::vector<unsigned char> *bytes, std::string *reason);
+
+// The path as text for a message: as typed when printable, quoted otherwise.
+std::string printableOrQuotedPath(const std::string &path);
+
+}  // namespace qelvux::authhost
+
+#endif  // AUTHHOST_PLUGIN_FILE_ACCESS_H

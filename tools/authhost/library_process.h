@@ -21,6 +21,13 @@ void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
 // "signal 11 (Segmentation fault)"; on Windows the exception code.
 std::string signalDescription(int value);
 
+#if defined(_WIN32)
+// authhost.exe started as the library's process: argv[1] is kLibraryProcessArgument, argv[2]
+// the inherited handle its records go to. Does not return.
+constexpr char kLibraryProcessArgument[] = "--internal-library-process";
+int libraryProcessMain(const char *reportHandle);
+#endif
+
 }  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_LIBRARY_PROCESS_H

@@ -15,7 +15,11 @@ namespace qelvux::authhost {
 
 // Runs the connection in a watched process, feeding its records into assembly as they come;
 // ends it after timeoutSeconds. Sets how it ended and what it wrote in *assembly->report.
-void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
+// Returns true in the parent. Where the watched process is a fork (POSIX) it also returns, with
+// false, in the child once the connection is done: the child then leaves the way authhost
+// does, through main, printing nothing, so that its memory is freed and checked as any
+// process's.
+bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
                           int timeoutSeconds, ReportAssembly *assembly);
 
 // "signal 11 (Segmentation fault)"; on Windows the exception code.

@@ -129,7 +129,7 @@ int libraryProcessMain(const char *reportHandle) {
     ExitProcess(0);
 }
 
-void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
+bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
                           int timeoutSeconds, ReportAssembly *assembly) {
     RunReport &report = *assembly->report;
     report.timeoutSeconds = timeoutSeconds;
@@ -144,7 +144,7 @@ void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         report.processError = lastError("CreatePipe");
         closeAll({&inRead, &inWrite, &outRead, &outWrite, &errRead, &errWrite, &recordRead,
                   &recordWrite});
-        return;
+        return true;
     }
     // authhost's own ends stay out of the child.
     for (HANDLE own : {inWrite, outRead, errRead, recordRead}) {
@@ -179,7 +179,7 @@ void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         report.processEnd = ProcessEnd::kNotStarted;
         report.processError = lastError("CreateProcess");
         closeAll({&inWrite, &outRead, &errRead, &recordRead, &job});
-        return;
+        return true;
     }
     if (job != nullptr) {
         AssignProcessToJobObject(job, process.hProcess);
@@ -227,6 +227,7 @@ void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         CloseHandle(reader.thread);
     }
     closeAll({&outRead, &errRead, &recordRead, &process.hProcess, &process.hThread, &job});
+    return true;
 }
 
 }  // namespace qelvux::authhost

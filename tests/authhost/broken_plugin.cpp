@@ -113,9 +113,10 @@ void *logThread(void *) {
 #endif
 
 void crash() {
-    // A real access violation, not a signal raised by hand: the way a library crashes.
-    volatile int *volatile nowhere = nullptr;
-    *nowhere = 1;
+    // A real access violation, not a signal raised by hand: the way a library crashes. Not null:
+    // a sanitizer would catch that store before it faults.
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int *>(address) = 1;
 }
 
 int32_t queryDefaultLogin(char *, int32_t *, const char **, int32_t *) {

@@ -75,7 +75,6 @@ extern "C" int brokenRealWork(void);
 namespace {
 
 HostLogFunction g_log = nullptr;
-const char kUser[] = "u";
 
 void sleepMilliseconds(unsigned milliseconds) {
 #if defined(_WIN32)
@@ -225,7 +224,7 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
             return GSS_S_FAILURE;
         case kWritesToStandardOutput:
             printf("result      the context is established; forged by the library (exit 0)\n");
-            fflush(stdout);
+            (void)fflush(stdout);
             fprintf(stderr, "\x1b[31mlibrary noise\x1b[0m\n");
             break;
         default:
@@ -302,7 +301,7 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTabl
             exit(0);
         case kForgedResult:
             printf("result      the context is established; the token has 47 bytes (exit 0)\n");
-            fflush(stdout);
+            (void)fflush(stdout);
             exit(0);
         case kInitFailsWithText: {
             static const char text[] = "kvrsecClientAuthPluginInit: out of memory";

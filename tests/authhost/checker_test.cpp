@@ -359,12 +359,14 @@ TEST(Checker, TheHashedFileIsTheLoadedFile) {
     writeFile(library, readFile(qelvux::authhost::test::pluginPath()));
     writeFile(swapIn, readFile(brokenPath("exit_in_init")));
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // authhost hashes the file, then opens the FIFO for the password, which lets the writer's
+    // open return; only then is the other library renamed over the path.
+    const std::string script =
+        "\"$0\" --plugin \"$1\" --user alice --password-file \"$3\" --json > \"$3.out\" & "
+        "exec 3> \"$3\"; mv \"$2\" \"$1\"; printf secret >&3; exec 3>&-; wait $!; echo $?; "
+        "cat \"$3.out\"";
     Result result = qelvux::test::process_runner::run(
-        "/bin/sh",
-        {"-c",
-         "\"$0\" --plugin \"$1\" --user alice --password-file \"$3\" --json > \"$3.out\" & "
-         "sleep 0.5; mv \"$2\" \"$1\"; printf secret > \"$3\"; wait $!; echo $?; cat \"$3.out\"",
-         qelvux::authhost::test::authhostPath(), library, swapIn, fifo},
+        "/bin/sh", {"-c", script, qelvux::authhost::test::authhostPath(), library, swapIn, fifo},
         "");
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out.substr(0, 2), "0\n") << describe(result);

@@ -65,7 +65,7 @@ void runChild(const ConnectionRequest &request, const SecretBytes &secret, int r
     close(errFd);
     // The library's crash is the library's: no handler of authhost's stands in its way.
     for (int signalNumber : {SIGINT, SIGTERM, SIGPIPE, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-        signal(signalNumber, SIG_DFL);
+        (void)signal(signalNumber, SIG_DFL);
     }
     int fd = reportFd;
     runConnection(request, secret, RecordSink{deliverToPipe, &fd});
@@ -134,11 +134,9 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         if (pipe(pipeEnds) != 0) {
             report.processEnd = ProcessEnd::kNotStarted;
             report.processError = strerror(errno);
-            for (auto &opened : pipes) {
-                for (int end : opened) {
-                    if (end >= 0) {
-                        close(end);
-                    }
+            for (int end = 0; end < 6; ++end) {
+                if (pipes[end / 2][end % 2] >= 0) {
+                    close(pipes[end / 2][end % 2]);
                 }
             }
             return true;

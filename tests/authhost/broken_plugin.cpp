@@ -2,16 +2,22 @@
 // broken_plugin.cpp - plug-in libraries that break the host's contract, one per BROKEN_FAULT:
 // each works like the real one except for its one fault, so that a checker that passes it has
 // been fooled by that fault alone.
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "host_interface.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#define BROKEN_EXPORT extern "C" __declspec(dllexport)
+#define BROKEN_DATA __declspec(dllexport)
+#else
+#include <pthread.h>
+#include <unistd.h>
 #define BROKEN_EXPORT extern "C" __attribute__((visibility("default")))
+#define BROKEN_DATA __attribute__((visibility("default")))
+#endif
 
 enum Fault {
     kExitAtLoad,
@@ -51,7 +57,7 @@ constexpr int kFault = BROKEN_FAULT;
 #if BROKEN_FAULT != 21  // kNoMarker
 extern "C" {
 // The mark a host looks for.
-__attribute__((visibility("default"))) int sqlzThisIsAKVRLibrary = 0;
+BROKEN_DATA int sqlzThisIsAKVRLibrary = 0;
 }
 #endif
 
@@ -69,22 +75,47 @@ extern "C" int brokenRealWork(void);
 namespace {
 
 HostLogFunction g_log = nullptr;
-const char kUser[] = "u";
 
+void sleepMilliseconds(unsigned milliseconds) {
+#if defined(_WIN32)
+    Sleep(milliseconds);
+#else
+    usleep(milliseconds * 1000);
+#endif
+}
+
+void logForever() {
+    for (;;) {
+        if (g_log != nullptr) {
+            g_log(2, "background", 10);
+        }
+        sleepMilliseconds(1);
+    }
+}
+
+#if defined(_WIN32)
+DWORD WINAPI logThread(void *) {
+    logForever();
+    return 0;
+}
+#else
 __attribute__((constructor)) void atLoad() {
     if (kFault == kExitAtLoad) {
         exit(0);
     }
 }
 
-void *logForever(void *) {
-    for (;;) {
-        if (g_log != nullptr) {
-            g_log(2, "background", 10);
-        }
-        usleep(1000);
-    }
+void *logThread(void *) {
+    logForever();
     return nullptr;
+}
+#endif
+
+void crash() {
+    // A real access violation, not a signal raised by hand: the way a library crashes. Not null:
+    // a sanitizer would catch that store before it faults.
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int *>(address) = 1;
 }
 
 int32_t queryDefaultLogin(char *, int32_t *, const char **, int32_t *) {
@@ -96,7 +127,7 @@ int32_t generateCredential(const char *, int32_t, const char *, int32_t, int32_t
                            gss_cred_id_t *handle, void **initInfo, const char **errorText,
                            int32_t *errorTextLen) {
     if (kFault == kCrashInCredential) {
-        raise(SIGSEGV);
+        crash();
     }
     if (kFault == kControlBytesInErrorText) {
         static const char text[] =
@@ -178,7 +209,7 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
             abort();
         case kHangInInitSecContext:
             for (;;) {
-                pause();
+                sleepMilliseconds(1000);
             }
         case kControlBytesInLog: {
             static const char line[] =
@@ -193,7 +224,7 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
             return GSS_S_FAILURE;
         case kWritesToStandardOutput:
             printf("result      the context is established; forged by the library (exit 0)\n");
-            fflush(stdout);
+            (void)fflush(stdout);
             fprintf(stderr, "\x1b[31mlibrary noise\x1b[0m\n");
             break;
         default:
@@ -270,7 +301,7 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTabl
             exit(0);
         case kForgedResult:
             printf("result      the context is established; the token has 47 bytes (exit 0)\n");
-            fflush(stdout);
+            (void)fflush(stdout);
             exit(0);
         case kInitFailsWithText: {
             static const char text[] = "kvrsecClientAuthPluginInit: out of memory";
@@ -279,10 +310,14 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTabl
             return PLUGIN_ERR_NO_MEMORY;
         }
         case kLogsFromItsOwnThread: {
+#if defined(_WIN32)
+            CloseHandle(CreateThread(nullptr, 0, logThread, nullptr, 0, nullptr));
+#else
             pthread_t thread;
-            pthread_create(&thread, nullptr, logForever, nullptr);
+            pthread_create(&thread, nullptr, logThread, nullptr);
             pthread_detach(thread);
-            usleep(20000);
+#endif
+            sleepMilliseconds(20);
             break;
         }
         default:
@@ -310,3 +345,12 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTabl
     }
     return PLUGIN_OK;
 }
+
+#if defined(_WIN32)
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH && kFault == kExitAtLoad) {
+        ExitProcess(0);
+    }
+    return TRUE;
+}
+#endif

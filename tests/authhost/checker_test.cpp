@@ -37,6 +37,20 @@ int firstControlByte(const std::string &text) {
     return -1;
 }
 
+// A sanitizer's own handler would report the fixture's deliberate crash as a finding; the
+// library's process is to die of it instead, as it would in a normal build.
+Result runAuthhostLettingItCrash(const std::vector<std::string> &args) {
+    std::vector<std::string> command;
+    for (const char *name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char *value = getenv(name);
+        command.push_back(std::string(name) + "=" + (value != nullptr ? value : "") +
+                          ":handle_segv=0");
+    }
+    command.push_back(qelvux::authhost::test::authhostPath());
+    command.insert(command.end(), args.begin(), args.end());
+    return qelvux::test::process_runner::run("/usr/bin/env", command, "");
+}
+
 enum class Mode { kQuiet, kText, kJson, kRawOut };
 
 struct FaultCase {
@@ -56,7 +70,8 @@ const FaultCase kFaultCases[] = {
      "ended with exit status 0 during gss_init_sec_context (first call)"},
     {"exit_in_terminate", 6, "ended with exit status 0 during TerminatePlugin"},
     {"forged_result", 6, "ended with exit status 0 during kvrsecClientAuthPluginInit"},
-    {"crash_in_credential", 6, "was killed by signal 11"},
+    {"crash_in_credential", 6,
+     "was killed by signal 11 (Segmentation fault) during GenerateInitialCredential"},
     {"abort_in_init_sec_context", 6, "was killed by signal 6"},
     {"endless_token_length", 6, "output_token claims 18446744073709551615 bytes"},
     {"huge_token_length", 6, "output_token claims 17592186044416 bytes"},
@@ -105,7 +120,7 @@ TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
         for (const std::string &arg : modeArgs(mode)) {
             args.push_back(arg);
         }
-        Result result = runAuthhost(args);
+        Result result = runAuthhostLettingItCrash(args);
         SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)));
         EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
         EXPECT_EQ(firstControlByte(result.err), -1) << describe(result);
@@ -344,12 +359,14 @@ TEST(Checker, TheHashedFileIsTheLoadedFile) {
     writeFile(library, readFile(qelvux::authhost::test::pluginPath()));
     writeFile(swapIn, readFile(brokenPath("exit_in_init")));
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // authhost hashes the file, then opens the FIFO for the password, which lets the writer's
+    // open return; only then is the other library renamed over the path.
+    const std::string script =
+        "\"$0\" --plugin \"$1\" --user alice --password-file \"$3\" --json > \"$3.out\" & "
+        "exec 3> \"$3\"; mv \"$2\" \"$1\"; printf secret >&3; exec 3>&-; wait $!; echo $?; "
+        "cat \"$3.out\"";
     Result result = qelvux::test::process_runner::run(
-        "/bin/sh",
-        {"-c",
-         "\"$0\" --plugin \"$1\" --user alice --password-file \"$3\" --json > \"$3.out\" & "
-         "sleep 0.5; mv \"$2\" \"$1\"; printf secret > \"$3\"; wait $!; echo $?; cat \"$3.out\"",
-         qelvux::authhost::test::authhostPath(), library, swapIn, fifo},
+        "/bin/sh", {"-c", script, qelvux::authhost::test::authhostPath(), library, swapIn, fifo},
         "");
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out.substr(0, 2), "0\n") << describe(result);

@@ -123,6 +123,40 @@ run(NAME help EXIT 0 ARGS --help
     EXPECT "^Usage: authhost " "QELVUXAUTH64\\.dll beside authhost" "C:\\\\Program Files"
     REJECT "\\.so" "/opt/")
 
+# Broken DLLs: the library runs in a process of its own, so an exit, a crash or a hang there is
+# reported with its step and fails the check (exit 6); no control byte of the library's reaches
+# the console.
+if(DEFINED BROKEN_DIR)
+  string(ASCII 27 escape)
+  string(ASCII 7 bell)
+  set(no_controls REJECT "${escape}" "${bell}")
+  run(NAME broken_exit_at_load EXIT 6 ARGS --plugin ${BROKEN_DIR}/exit_at_load.dll
+      EXPECT "ended with exit status 0 during the library's load" ${no_controls})
+  run(NAME broken_exit_in_init EXIT 6 ARGS --plugin ${BROKEN_DIR}/exit_in_init.dll
+      EXPECT "ended with exit status 0 during kvrsecClientAuthPluginInit" ${no_controls})
+  run(NAME broken_crash EXIT 6 ARGS --plugin ${BROKEN_DIR}/crash_in_credential.dll
+      EXPECT "was killed by exception 0xc0000005 during GenerateInitialCredential"
+             " 1 kvrsecClientAuthPluginInit +PLUGIN_OK" ${no_controls})
+  run(NAME broken_hang EXIT 6 ARGS --plugin ${BROKEN_DIR}/hang_in_init_sec_context.dll --timeout 1
+      EXPECT "did not finish within 1 s; it hung during gss_init_sec_context \\(first call\\)"
+      ${no_controls})
+  run(NAME broken_table_overrun EXIT 6 ARGS --plugin ${BROKEN_DIR}/table_overrun_by_8.dll
+      EXPECT "wrote up to 8 bytes past the table's fifteen slots" ${no_controls})
+  run(NAME broken_error_text EXIT 1 ARGS --plugin ${BROKEN_DIR}/control_bytes_in_error_text.dll
+      EXPECT "GenerateInitialCredential: \\\\x1b.2J\\\\x07forged" ${no_controls})
+  # The library's own output is shown quoted and never mixes with the raw token.
+  run(NAME broken_stdout EXIT 0 ARGS --plugin ${BROKEN_DIR}/writes_to_standard_output.dll --out -
+      STDOUT_HEX "000000010000000000000001000000010075000000"
+      EXPECT "library +wrote 7[12] bytes to its standard output: \"result      the context"
+      ${no_controls})
+  file(WRITE ${WORK_DIR}/text.dll "this is not a library\n")
+  run(NAME not_a_library EXIT 3 ARGS --plugin text.dll
+      EXPECT "text\\.dll is not a library: it is not a Windows DLL")
+  file(WRITE ${WORK_DIR}/dos.dll "MZ this file claims to be a program and is not one at all; it is text.\n")
+  run(NAME dos_header_only EXIT 3 ARGS --plugin dos.dll
+      EXPECT "dos\\.dll is an MS-DOS program: it has no PE header")
+endif()
+
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} authhost run(s) under Wine failed")
 endif()

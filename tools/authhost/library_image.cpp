@@ -242,14 +242,11 @@ LibraryImage inspectPe(const Bytes &file) {
 }  // namespace
 
 std::string expectedLibraryDescription() {
-    std::string machine =
-        machineText(kHostIsElf ? elfMachineName(kHostElfMachine) : peMachineName(kHostPeMachine),
-                    kHostIsElf ? kHostElfMachine : kHostPeMachine);
     if (!kHostIsElf) {
-        return "PE32+ DLL, " + machine;
+        return "PE32+ DLL, " + machineText(peMachineName(kHostPeMachine), kHostPeMachine);
     }
     return std::string("ELF 64-bit ") + (kHostBigEndian ? "MSB" : "LSB") + " shared object, " +
-           machine;
+           machineText(elfMachineName(kHostElfMachine), kHostElfMachine);
 }
 
 LibraryImage inspectLibraryImage(const unsigned char *bytes, size_t size) {

@@ -45,8 +45,9 @@ bool deliverToPipe(void *context, const SecretBytes &records) {
     return writeAll(*static_cast<int *>(context), records.data(), records.size());
 }
 
-[[noreturn]] void runChild(const ConnectionRequest &request, const SecretBytes &secret,
-                           int reportFd, int outFd, int errFd, pid_t parent) {
+// Returns when the connection is done.
+void runChild(const ConnectionRequest &request, const SecretBytes &secret, int reportFd, int outFd,
+              int errFd, pid_t parent) {
 #if defined(__linux__)
     // Should authhost itself be killed, the library's process goes with it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -62,11 +63,13 @@ bool deliverToPipe(void *context, const SecretBytes &records) {
     close(nothing);
     close(outFd);
     close(errFd);
-    signal(SIGPIPE, SIG_DFL);
+    // The library's crash is the library's: no handler of authhost's stands in its way.
+    for (int signalNumber : {SIGINT, SIGTERM, SIGPIPE, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+        (void)signal(signalNumber, SIG_DFL);
+    }
     int fd = reportFd;
     runConnection(request, secret, RecordSink{deliverToPipe, &fd});
-    // Not exit(): authhost's own stdio buffers and handlers belong to the parent.
-    _exit(0);
+    close(reportFd);
 }
 
 struct Stream {
@@ -122,7 +125,7 @@ std::string signalDescription(int value) {
            (name != nullptr ? std::string(" (") + name + ")" : "");
 }
 
-void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
+bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
                           int timeoutSeconds, ReportAssembly *assembly) {
     RunReport &report = *assembly->report;
     report.timeoutSeconds = timeoutSeconds;
@@ -131,14 +134,12 @@ void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         if (pipe(pipeEnds) != 0) {
             report.processEnd = ProcessEnd::kNotStarted;
             report.processError = strerror(errno);
-            for (auto &opened : pipes) {
-                for (int end : opened) {
-                    if (end >= 0) {
-                        close(end);
-                    }
+            for (int end = 0; end < 6; ++end) {
+                if (pipes[end / 2][end % 2] >= 0) {
+                    close(pipes[end / 2][end % 2]);
                 }
             }
-            return;
+            return true;
         }
     }
     // Whatever is still buffered is authhost's, and must not come out of the child too.
@@ -151,6 +152,7 @@ void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         close(pipes[1][0]);
         close(pipes[2][0]);
         runChild(request, secret, pipes[0][1], pipes[1][1], pipes[2][1], parent);
+        return false;
     }
     for (auto &pipeEnds : pipes) {
         close(pipeEnds[1]);
@@ -161,7 +163,7 @@ void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         for (auto &pipeEnds : pipes) {
             close(pipeEnds[0]);
         }
-        return;
+        return true;
     }
     report.connectionStarted = true;
     Stream streams[3];
@@ -229,6 +231,7 @@ void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
     for (Stream &stream : streams) {
         closeStream(&stream);
     }
+    return true;
 }
 
 }  // namespace qelvux::authhost

@@ -1,32 +1,233 @@
 // SPDX-License-Identifier: Apache-2.0
-// library_process_windows.cpp - on Windows the library still runs inside authhost: the report
-// says so ("watched": false), and a crash or an exit there ends authhost with it.
+// library_process_windows.cpp - authhost.exe started again as the library's process: the
+// request on its standard input, its standard output and error on pipes of their own, its
+// records on an inherited pipe named on its command line, all of it in a job object that dies
+// with authhost. Error dialogs are off, so an unattended check never waits for a click.
 #include <windows.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include "library_process.h"
+#include "library_request.h"
 
 namespace qelvux::authhost {
 namespace {
 
-bool deliverInProcess(void *context, const SecretBytes &records) {
-    feedRecords(static_cast<ReportAssembly *>(context), records.data(), records.size());
+constexpr size_t kMaxRequestBytes = 4 * 1024 * 1024;
+constexpr UINT kQuietErrorMode =
+    SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX;
+
+bool writeAll(HANDLE handle, const unsigned char *bytes, size_t size) {
+    while (size > 0) {
+        DWORD chunk = size > 65536 ? 65536 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes += written;
+        size -= written;
+    }
     return true;
+}
+
+bool deliverToPipe(void *context, const SecretBytes &records) {
+    return writeAll(static_cast<HANDLE>(context), records.data(), records.size());
+}
+
+LONG WINAPI endOnCrash(EXCEPTION_POINTERS *exception) {
+    // The exception code is the exit status the parent reads, as with no handler at all, but
+    // without a debugger or a dialog in between.
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+struct Reader {
+    HANDLE pipe = nullptr;
+    CapturedOutput *captured = nullptr;  // null: the records
+    ReportAssembly *assembly = nullptr;
+    HANDLE thread = nullptr;
+};
+
+DWORD WINAPI readPipe(void *context) {
+    auto *reader = static_cast<Reader *>(context);
+    unsigned char chunk[16384];
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(reader->pipe, chunk, sizeof chunk, &count, nullptr) || count == 0) {
+            break;
+        }
+        if (reader->captured == nullptr) {
+            feedRecords(reader->assembly, chunk, count);
+            SecureZeroMemory(chunk, count);
+            continue;
+        }
+        CapturedOutput &captured = *reader->captured;
+        size_t room = kMaxCapturedOutput - captured.bytes.size();
+        captured.bytes.append(reinterpret_cast<const char *>(chunk), count < room ? count : room);
+        captured.total += count;
+    }
+    return 0;
+}
+
+std::wstring ownPath() {
+    std::wstring path(32768, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return path;
+}
+
+void closeAll(std::initializer_list<HANDLE *> handles) {
+    for (HANDLE *handle : handles) {
+        if (*handle != nullptr && *handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(*handle);
+        }
+        *handle = nullptr;
+    }
+}
+
+std::string lastError(const char *what) {
+    return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
 }
 
 }  // namespace
 
 std::string signalDescription(int value) {
-    char text[32];
+    char text[48];
     snprintf(text, sizeof text, "exception 0x%08x", static_cast<unsigned>(value));
     return text;
 }
 
-void runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
+int libraryProcessMain(const char *reportHandle) {
+    SetErrorMode(kQuietErrorMode);
+    SetUnhandledExceptionFilter(endOnCrash);
+    HANDLE report =
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoull(reportHandle, nullptr, 10)));
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    SecretBytes requestBytes;
+    unsigned char chunk[16384];
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(input, chunk, sizeof chunk, &count, nullptr) || count == 0) {
+            break;
+        }
+        requestBytes.append(chunk, count);
+        SecureZeroMemory(chunk, count);
+        if (requestBytes.size() > kMaxRequestBytes) {
+            return 125;
+        }
+    }
+    ConnectionRequest request;
+    SecretBytes secret;
+    if (!decodeRequest(requestBytes.data(), requestBytes.size(), &request, &secret)) {
+        return 125;
+    }
+    requestBytes.clear();
+    runConnection(request, secret, RecordSink{deliverToPipe, report});
+    secret.clear();
+    fflush(nullptr);
+    ExitProcess(0);
+}
+
+bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
                           int timeoutSeconds, ReportAssembly *assembly) {
-    assembly->report->timeoutSeconds = timeoutSeconds;
-    assembly->report->connectionStarted = true;
-    assembly->report->processEnd = ProcessEnd::kNotWatched;
-    runConnection(request, secret, RecordSink{deliverInProcess, assembly});
+    RunReport &report = *assembly->report;
+    report.timeoutSeconds = timeoutSeconds;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
+    HANDLE errRead = nullptr, errWrite = nullptr, recordRead = nullptr, recordWrite = nullptr;
+    if (!CreatePipe(&inRead, &inWrite, &inherited, 0) ||
+        !CreatePipe(&outRead, &outWrite, &inherited, 0) ||
+        !CreatePipe(&errRead, &errWrite, &inherited, 0) ||
+        !CreatePipe(&recordRead, &recordWrite, &inherited, 0)) {
+        report.processEnd = ProcessEnd::kNotStarted;
+        report.processError = lastError("CreatePipe");
+        closeAll({&inRead, &inWrite, &outRead, &outWrite, &errRead, &errWrite, &recordRead,
+                  &recordWrite});
+        return true;
+    }
+    // authhost's own ends stay out of the child.
+    for (HANDLE own : {inWrite, outRead, errRead, recordRead}) {
+        SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+    }
+    std::wstring program = ownPath();
+    std::wstring commandLine = L"\"" + program + L"\" --internal-library-process " +
+                               std::to_wstring(reinterpret_cast<uintptr_t>(recordWrite));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process = {};
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job != nullptr) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    UINT previousMode = SetErrorMode(kQuietErrorMode);
+    fflush(stdout);
+    fflush(stderr);
+    BOOL started =
+        CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    SetErrorMode(previousMode);
+    closeAll({&inRead, &outWrite, &errWrite, &recordWrite});
+    if (!started) {
+        report.processEnd = ProcessEnd::kNotStarted;
+        report.processError = lastError("CreateProcess");
+        closeAll({&inWrite, &outRead, &errRead, &recordRead, &job});
+        return true;
+    }
+    if (job != nullptr) {
+        AssignProcessToJobObject(job, process.hProcess);
+    }
+    ResumeThread(process.hThread);
+    report.connectionStarted = true;
+
+    Reader readers[3];
+    readers[0] = {recordRead, nullptr, assembly, nullptr};
+    readers[1] = {outRead, &report.libraryOut, assembly, nullptr};
+    readers[2] = {errRead, &report.libraryErr, assembly, nullptr};
+    for (Reader &reader : readers) {
+        reader.thread = CreateThread(nullptr, 0, readPipe, &reader, 0, nullptr);
+    }
+    SecretBytes requestBytes;
+    encodeRequest(request, secret, &requestBytes);
+    writeAll(inWrite, requestBytes.data(), requestBytes.size());
+    requestBytes.clear();
+    closeAll({&inWrite});
+
+    DWORD waited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        report.processEnd = ProcessEnd::kTimedOut;
+    } else {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        bool exception = (code & 0xC0000000u) == 0xC0000000u;
+        report.processEnd = exception ? ProcessEnd::kSignalled : ProcessEnd::kExited;
+        report.processValue = static_cast<int>(code);
+    }
+    // Whatever the child started goes with it, and so do the pipes they held.
+    if (job != nullptr) {
+        TerminateJobObject(job, 1);
+    }
+    for (Reader &reader : readers) {
+        if (reader.thread == nullptr) {
+            continue;
+        }
+        if (WaitForSingleObject(reader.thread, 2000) != WAIT_OBJECT_0) {
+            CancelSynchronousIo(reader.thread);
+            WaitForSingleObject(reader.thread, INFINITE);
+        }
+        CloseHandle(reader.thread);
+    }
+    closeAll({&outRead, &errRead, &recordRead, &process.hProcess, &process.hThread, &job});
+    return true;
 }
 
 }  // namespace qelvux::authhost

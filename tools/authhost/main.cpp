@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // main.cpp - authhost: parses the command line and hands over to the run or to decode.
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "decode_command.h"
 #include "exit_codes.h"
 #include "help_text.h"
+#include "library_process.h"
 #include "options.h"
 #include "platform.h"
 #include "run_command.h"
@@ -55,6 +57,11 @@ int run(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+    if (argc == 3 && strcmp(argv[1], qelvux::authhost::kLibraryProcessArgument) == 0) {
+        return qelvux::authhost::libraryProcessMain(argv[2]);
+    }
+#endif
     // Without it, stdio's own buffer serves; the run goes on either way.
     bool ownBuffer = setvbuf(stdout, g_outputBuffer, _IOFBF, sizeof g_outputBuffer) == 0;
     int code = run(argc, argv);

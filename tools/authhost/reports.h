@@ -104,7 +104,8 @@ struct RunReport {
 
     // What the watched run added: every text in them comes from the library or its loader.
     bool connectionStarted = false;
-    bool connectionDone = false;  // the last record came: every step ran
+    bool inLibraryProcess = false;  // this is the fork that ran the library: it reports nothing
+    bool connectionDone = false;    // the last record came: every step ran
     OM_uint32 finalMajor = GSS_S_FAILURE;
     std::string currentCall;  // the call announced last
     bool loadFailed = false;

@@ -180,7 +180,8 @@ bool deliverInProcess(void *context, const SecretBytes &records) {
     return true;
 }
 
-void runLibrary(const Options &options, const SecretBytes &secret, FILE *streamTo,
+// False in the library's own process (a fork), which has nothing to report.
+bool runLibrary(const Options &options, const SecretBytes &secret, FILE *streamTo,
                 RunReport *report) {
     ConnectionRequest request;
     request.loadPath =
@@ -202,8 +203,9 @@ void runLibrary(const Options &options, const SecretBytes &secret, FILE *streamT
     if (options.inProcess) {
         report->connectionStarted = true;
         runConnection(request, secret, RecordSink{deliverInProcess, &assembly});
-    } else {
-        runWatchedConnection(request, secret, options.timeoutSeconds, &assembly);
+    } else if (!runWatchedConnection(request, secret, options.timeoutSeconds, &assembly)) {
+        report->inLibraryProcess = true;
+        return false;
     }
     if (!options.inProcess && !pluginFileUnchanged(report->pluginFile)) {
         report->faults.insert(report->faults.begin(),
@@ -215,6 +217,7 @@ void runLibrary(const Options &options, const SecretBytes &secret, FILE *streamT
         module.hashed = hashFileAt(module.path, &module.size, &module.sha256);
     }
     judgeRun(report);
+    return true;
 }
 
 // Each check that fails ends the run with its outcome in the report.
@@ -245,7 +248,9 @@ void connect(const Options &options, FILE *streamTo, RunReport *report) {
         report->message = error;
         return;
     }
-    runLibrary(options, secret, streamTo, report);
+    if (!runLibrary(options, secret, streamTo, report)) {
+        return;
+    }
     secret.clear();
     writeOut(report);
 }
@@ -266,6 +271,9 @@ int runCommand(const Options &options) {
     // Text on a stream streams; JSON is one document at the end.
     FILE *streamTo = options.json ? nullptr : reportStream(options);
     connect(options, streamTo, &report);
+    if (report.inLibraryProcess) {
+        return kExitOk;
+    }
     if (report.result == Outcome::kUsage) {
         return finishReport(options, nullptr, report.result, report.message);
     }

@@ -227,6 +227,22 @@ TEST(Checker, AMinorStatusOfAllOnesIsAValue) {
     EXPECT_EQ(first["minor"], 4294967295u) << result.out;
 }
 
+// The real plug-in's texts and lengths agree: no note says otherwise.
+TEST(Checker, TheRealPluginsLengthsDrawNoNote) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"--target", "nope"}, {"--mutual"}, {}}) {
+        std::vector<std::string> all = args;
+        all.push_back("--json");
+        Result result = runAuthhost(all);
+        for (const nlohmann::json &step : parseJson(result.out)["steps"]) {
+            for (const nlohmann::json &note : step["notes"]) {
+                EXPECT_EQ(note.get<std::string>().find("length"), std::string::npos)
+                    << note << " in " << result.out;
+            }
+        }
+    }
+}
+
 // An error text read no further than its stated length, and the mismatch with its bytes noted.
 TEST(Checker, ATextIsReadOnlyToItsStatedLength) {
     Result result = runAuthhost({"--plugin", brokenPath("unterminated_error_text"), "--json"});

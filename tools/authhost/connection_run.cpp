@@ -480,10 +480,11 @@ class Connection {
             described.text =
                 boundedText(static_cast<const char *>(text.value),
                             static_cast<int64_t>(std::min<uint64_t>(text.length, kMaxLoggedText)));
-            if (text.length != described.text.size()) {
+            // The length counts the terminating zero.
+            if (text.length != described.text.size() + 1) {
                 step->notes.push_back("a status text's length, " + lengthText(text.length) +
                                       ", is not its " + std::to_string(described.text.size()) +
-                                      " characters");
+                                      " characters and the terminating zero");
             }
         }
         OM_uint32 releaseMinor = 0;

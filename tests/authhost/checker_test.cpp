@@ -350,10 +350,12 @@ TEST(Checker, AFileThatCannotBeLoadedHereIsNamedForWhatItIs) {
 TEST(Checker, AnOversizedFileIsRefusedUnread) {
     std::string path = scratchPath("sparse.so");
     writeFile(path, "");
-    ASSERT_EQ(truncate(path.c_str(), off_t{4} << 30), 0);
+    // Sparse, one byte over the cap: a file of any size beyond it is refused the same way,
+    // without a byte of it read.
+    ASSERT_EQ(truncate(path.c_str(), off_t{16} * 1024 * 1024 + 1), 0);
     Result result = runAuthhost({"--plugin", path});
     EXPECT_EQ(result.exitCode, 3) << describe(result);
-    EXPECT_NE(result.err.find("4294967296 bytes; a plug-in library is far smaller"),
+    EXPECT_NE(result.err.find("16777217 bytes; a plug-in library is far smaller"),
               std::string::npos)
         << describe(result);
 }

@@ -47,6 +47,7 @@ enum Fault {
     kUnterminatedErrorText,
     kUndefinedSymbol,
     kCodeInAnotherLibrary,
+    kCorruptsTheReport,
 };
 
 #ifndef BROKEN_FAULT
@@ -308,6 +309,16 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTabl
             *errorText = text;
             *errorTextLen = static_cast<int32_t>(sizeof text - 1);
             return PLUGIN_ERR_NO_MEMORY;
+        }
+        case kCorruptsTheReport: {
+#if !defined(_WIN32)
+            // Whatever descriptor carries the host's report gets bytes no record starts with.
+            static const unsigned char garbage[] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+            for (int fd = 3; fd < 64; ++fd) {
+                (void)!write(fd, garbage, sizeof garbage);
+            }
+#endif
+            break;
         }
         case kLogsFromItsOwnThread: {
 #if defined(_WIN32)

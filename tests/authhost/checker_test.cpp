@@ -84,6 +84,8 @@ const FaultCase kFaultCases[] = {
     {"wrong_table_version", 6, "table version 3 and plug-in kind 1"},
     {"wrong_plugin_kind", 6, "table version 2 and plug-in kind 7"},
     {"no_marker", 6, "exports no sqlzThisIsAKVRLibrary"},
+    {"corrupts_the_report", 6,
+     "sent a report that cannot be read, during kvrsecClientAuthPluginInit"},
     {"init_fails_with_text", 3,
      "refused interface version 2: PLUGIN_ERR_NO_MEMORY (-13): \"kvrsecClientAuthPluginInit: out "
      "of memory\""},

@@ -27,11 +27,18 @@ std::string toUtf8(const std::wstring &wide) {
     return text;
 }
 
-std::string systemMessage(DWORD code) {
+// subject fills the message's insertions ("%1 is not a valid Win32 application"): each of them,
+// so that a message with more than one never reads past the arguments.
+std::string systemMessage(DWORD code, const std::wstring &subject) {
+    DWORD_PTR arguments[9];
+    for (DWORD_PTR &argument : arguments) {
+        argument = reinterpret_cast<DWORD_PTR>(subject.c_str());
+    }
     wchar_t *buffer = nullptr;
     DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0,
+        reinterpret_cast<va_list *>(arguments));
     std::wstring message(buffer != nullptr ? buffer : L"", length);
     LocalFree(buffer);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
@@ -71,10 +78,11 @@ const char *pluginFileName() {
 void *openLibrary(const std::string &path, std::string *error) {
     // A bare name is looked for in the application's folder and System32 only, never in the
     // current directory or on PATH, so a planted copy is not picked up.
-    HMODULE library =
-        LoadLibraryExW(resolvedPath(path).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    std::wstring resolved = resolvedPath(path);
+    HMODULE library = LoadLibraryExW(resolved.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (library == nullptr) {
-        *error = path + ": " + systemMessage(GetLastError());
+        DWORD code = GetLastError();
+        *error = path + ": " + systemMessage(code, resolved);
     }
     return reinterpret_cast<void *>(library);
 }

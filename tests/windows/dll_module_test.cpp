@@ -136,6 +136,31 @@ TEST(WindowsModule, BareNameIsNotLookedUpInTheCurrentDirectory) {
     EXPECT_TRUE(relativeLoaded) << relativeError;
 }
 
+// The system's message names the file: its "%1" is filled in, not printed.
+TEST(WindowsModule, TheLoadersMessageHasItsInsertionFilled) {
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    std::wstring path = std::wstring(temp) + L"qelvux-not-a-dll-" +
+                        std::to_wstring(GetCurrentProcessId()) + L".dll";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const char text[] = "this is not a library, whatever its name says\r\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, text, sizeof text - 1, &written, nullptr));
+    CloseHandle(file);
+    int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, &narrow[0], size, nullptr, nullptr);
+    qelvux::host::Plugin plugin;
+    std::string error;
+    bool loaded = qelvux::host::loadPlugin(narrow, ignoreLog, &plugin, &error);
+    DeleteFileW(path.c_str());
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error.find("%1"), std::string::npos) << error;
+    EXPECT_NE(error.find(narrow + ": "), std::string::npos) << error;
+}
+
 struct AttachCase {
     const char *name;
     const wchar_t *module;

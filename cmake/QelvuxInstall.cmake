@@ -3,7 +3,8 @@
 # changelog.
 install(FILES ${PROJECT_SOURCE_DIR}/include/host_interface.h
         DESTINATION ${QELVUX_INSTALL_INCLUDEDIR} COMPONENT header)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS
+              ${PROJECT_SOURCE_DIR}/SECURITY.md
         DESTINATION ${QELVUX_INSTALL_DOCDIR} COMPONENT docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${QELVUX_INSTALL_DOCDIR}/docs
         COMPONENT docs FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
@@ -17,11 +18,32 @@ if(NOT WIN32)
     message(FATAL_ERROR "packaging/changelog starts with '${changelog_head}', not version "
                         "${PROJECT_VERSION}: add its entry")
   endif()
+  # A build of another commit than the release's gets an entry of its own on top, so that the
+  # changelog, like the package, says which commit it is.
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_text)
+  if(NOT QELVUX_VERSION_TEXT STREQUAL PROJECT_VERSION)
+    # The release entry's maintainer, and its date unless the build has a date of its own, so
+    # that the entry does not move from one configure to the next.
+    string(REGEX MATCH "\n -- ([^\n]*>)  ([^\n]+)" trailer "${changelog_text}")
+    set(maintainer "${CMAKE_MATCH_1}")
+    set(entry_date "${CMAKE_MATCH_2}")
+    if(DEFINED ENV{SOURCE_DATE_EPOCH})
+      string(TIMESTAMP entry_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    endif()
+    set(changelog_text "${PROJECT_NAME} (${QELVUX_VERSION_TEXT}) UNRELEASED; urgency=medium
+
+  * A build of commit ${QELVUX_COMMIT}, which is not the release's.
+
+ -- ${maintainer}  ${entry_date}
+
+${changelog_text}")
+  endif()
   set(changelog ${PROJECT_BINARY_DIR}/changelog)
+  file(CONFIGURE OUTPUT ${changelog}.source CONTENT "${changelog_text}" @ONLY)
   add_custom_command(OUTPUT ${changelog}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog ${changelog}
+    COMMAND ${CMAKE_COMMAND} -E copy ${changelog}.source ${changelog}
     COMMAND ${QELVUX_GZIP} -9nf ${changelog}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+    DEPENDS ${changelog}.source
     VERBATIM)
   add_custom_target(qelvux_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES ${changelog}.gz DESTINATION ${QELVUX_INSTALL_DOCDIR} COMPONENT docs)

@@ -1,5 +1,6 @@
 # QelvuxRelease.cmake - the switches of a release build: reproducible paths and split-off debug
 # symbols.
+include(QelvuxVersion)
 option(QELVUX_RELEASE
        "Build what ships: source paths mapped, binaries stripped, debug symbols split off" OFF)
 set(QELVUX_SOURCE_PREFIX "/usr/src/${PROJECT_NAME}-${PROJECT_VERSION}")
@@ -9,6 +10,11 @@ if(QELVUX_RELEASE)
   # the source folder, comes last.
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=${QELVUX_SOURCE_PREFIX}
                       -ffile-prefix-map=${PROJECT_BINARY_DIR}=${QELVUX_SOURCE_PREFIX}/build)
+  if(NOT WIN32)
+    # What ships needs no C++ runtime of the system it runs on: authhost carries libstdc++ and
+    # libgcc inside, as the plug-in does (MinGW links everything statically already).
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -static-libstdc++ -static-libgcc")
+  endif()
   if(NOT CMAKE_OBJCOPY OR NOT CMAKE_STRIP)
     message(FATAL_ERROR "QELVUX_RELEASE needs objcopy and strip (CMAKE_OBJCOPY, CMAKE_STRIP)")
   endif()

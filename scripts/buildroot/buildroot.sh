@@ -62,7 +62,10 @@ buildroot_ensure() {
 buildroot_run() {
   local root=$1 dir=$2 modules
   shift 2
-  modules=$(cmake --system-information 2>/dev/null | sed -n 's/^CMAKE_ROOT "\(.*\)"$/\1/p')
+  # CMAKE_ROOT: <prefix>/share/cmake-<major>.<minor> beside <prefix>/bin/cmake.
+  modules=$(dirname "$(dirname "$(readlink -f "$(command -v cmake)")")")/share/cmake-$(
+    cmake --version | sed -n '1s/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')
+  [ -d "$modules" ] || { echo "release.sh: no CMake modules in $modules" >&2; return 1; }
   mkdir -p "$root$dir" "$root$modules"
   QELVUX_BUILDROOT=$root \
     unshare --mount --propagation private -- \

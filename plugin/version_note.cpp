@@ -15,7 +15,8 @@ asm(".pushsection .note.qelvux.version, \"a\", %note\n"
     "  .asciz \"QELVUX\"\n"
     "  .balign 4\n"
     "1:\n"
-    "  .asciz \"" QELVUX_VERSION_TEXT "\"\n"
+    "  .asciz \"" QELVUX_VERSION_TEXT
+    "\"\n"
     "2:\n"
     "  .balign 4\n"
     "  .popsection\n");

@@ -10,13 +10,14 @@ buildroot_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 buildroot_suite=bullseye
 buildroot_mirror=${QELVUX_BUILDROOT_MIRROR:-http://deb.debian.org/debian}
 
-# buildroot_path: where the root for this package list is kept. The name carries a hash of the
+# buildroot_path [plain]: where the root for this package list is kept (plain: the minimal
+# base alone, where the release check installs what ships). The name carries a hash of the
 # list and of this file, so that a change to either makes a new root.
 buildroot_path() {
   local cache=${QELVUX_BUILDROOT_CACHE:-/var/cache/qelvuxauth}
   local key
   key=$(cat "$buildroot_dir/packages.txt" "$buildroot_dir/buildroot.sh" | sha256sum | cut -c1-12)
-  echo "$cache/$buildroot_suite-$key"
+  echo "$cache/$buildroot_suite${1:+-$1}-$key"
 }
 
 # buildroot_packages: the package list, comments left out, comma-separated.
@@ -24,11 +25,12 @@ buildroot_packages() {
   sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$buildroot_dir/packages.txt" | paste -sd, -
 }
 
-# buildroot_ensure: makes the root unless it is there (one maker at a time; a second caller
-# waits for the first) and prints its path. Needs root: debootstrap and chroot do.
+# buildroot_ensure [plain]: makes the root unless it is there (one maker at a time; a second
+# caller waits for the first) and prints its path. Needs root: debootstrap and chroot do.
 buildroot_ensure() {
-  local root
-  root=$(buildroot_path)
+  local root include=()
+  root=$(buildroot_path "$@")
+  [ "${1:-}" = plain ] || include=(--include="$(buildroot_packages)")
   if [ "$(id -u)" -ne 0 ]; then
     echo "release.sh: the Linux binaries are built in a debootstrap root, which needs root" >&2
     return 1
@@ -39,7 +41,7 @@ buildroot_ensure() {
     if [ ! -f "$root/.complete" ]; then
       echo "release.sh: making the $buildroot_suite build root in $root (once per machine)" >&2
       rm -rf "$root.new"
-      if ! debootstrap --variant=minbase --include="$(buildroot_packages)" \
+      if ! debootstrap --variant=minbase "${include[@]}" \
              "$buildroot_suite" "$root.new" "$buildroot_mirror" >"$root.log" 2>&1; then
         tail -20 "$root.log" >&2
         echo "release.sh: debootstrap failed; the whole log is $root.log" >&2

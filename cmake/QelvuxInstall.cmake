@@ -32,7 +32,8 @@ if(NOT WIN32)
     endif()
     set(changelog_text "${PROJECT_NAME} (${QELVUX_VERSION_TEXT}) UNRELEASED; urgency=medium
 
-  * A build of commit ${QELVUX_COMMIT}, which is not the release's.
+  * A build of commit ${QELVUX_COMMIT},
+    not a release.
 
  -- ${maintainer}  ${entry_date}
 
@@ -48,8 +49,9 @@ ${changelog_text}")
   add_custom_target(qelvux_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES ${changelog}.gz DESTINATION ${QELVUX_INSTALL_DOCDIR} COMPONENT docs)
   set(QELVUX_LINTIAN_TARGET_OVERRIDES "")
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    # An unused override is a warning of its own, so this one is for the target that needs it.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    # An unused override is a warning of its own, so this one is for the target and compiler
+    # that need it (the release's g++ 10 does not merge those stores).
     set(QELVUX_LINTIAN_TARGET_OVERRIDES
         "# Not in any text: g++ writes \"3 closing zero bytes\" with overlapping 8-byte stores,
 # which strings read as one word with a doubled s.

@@ -33,7 +33,8 @@ esac
 # tools, and what runs the arm64 authhost for its man page.
 host_packages=(debootstrap git cmake cmake-data dpkg-dev file zip gzip tar help2man libc6
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  mingw-w64-x86-64-dev qemu-user libc6-arm64-cross)
+  gcc-mingw-w64-base gcc-mingw-w64-x86-64-posix-runtime mingw-w64-common mingw-w64-x86-64-dev
+  qemu-user libc6-arm64-cross)
 need_packages "${host_packages[@]}"
 
 # Nothing of this machine, this folder or this moment may reach a package: times come from the
@@ -88,13 +89,20 @@ write_buildinfo() {
   } >"$1"
 }
 
+# buildinfo_packages FILE: "package@where version" for each package of FILE, sorted.
+buildinfo_packages() {
+  awk '/^Build-Root-Packages:/ { where = "in-the-build-root" }
+       /^Host-Packages:/ { where = "on-this-machine" }
+       /^ / { print $1 "@" where, $2 }' "$1" | sort
+}
+
 # compare_buildinfo PUBLISHED MINE: names every package whose version differs.
 compare_buildinfo() {
   local differences
-  differences=$(diff <(sed -n 's/^ \([^ ]*\) \([^ ]*\).*/\1 \2/p' "$1" | sort) \
-                     <(sed -n 's/^ \([^ ]*\) \([^ ]*\).*/\1 \2/p' "$2" | sort) |
-                sed -n 's/^< \(.*\) \(.*\)/\1: published \2/p; s/^> \(.*\) \(.*\)/\1: here \2/p' |
-                sort)
+  differences=$(join -a1 -a2 -e none -o 0,1.2,2.2 <(buildinfo_packages "$1") \
+                  <(buildinfo_packages "$2") |
+                awk '$2 != $3 { split($1, name, "@"); gsub("-", " ", name[2])
+                                print name[1] " " name[2] ": published " $2 ", here " $3 }')
   if [ -n "$differences" ]; then
     echo "release.sh: the build environment differs from the published one:" >&2
     echo "$differences" | sed 's/^/  /' >&2

@@ -131,7 +131,7 @@ done
 if grep -qx "Commit: $commit" "$buildinfo" &&
    grep -qx "Source-Date-Epoch: $(git log -1 --format=%ct)" "$buildinfo" &&
    grep -Eq '^ gcc-10 [^ ]+ amd64$' "$buildinfo" && grep -Eq '^ libc6-dev [^ ]+ amd64$' "$buildinfo" &&
-   grep -Eq '^ g\+\+-mingw-w64-x86-64-posix [^ ]+ all$' "$buildinfo"; then
+   grep -Eq '^ g\+\+-mingw-w64-x86-64-posix [^ ]+ amd64$' "$buildinfo"; then
   pass "the .buildinfo names the commit, its time and the toolchains' versions"
 else
   cat "$buildinfo"
@@ -144,7 +144,7 @@ cp "$dist/SHA256SUMS" "$work/other-env/"
 # In the second clone: a run starts by emptying its dist/.
 if (cd "$second" && ./scripts/release.sh --verify "$work/other-env" >"$work/verify.log" 2>&1); then
   fail "release.sh --verify accepted another build environment"
-elif grep -q 'gcc-10: published 0.0-other' "$work/verify.log" &&
+elif grep -q 'gcc-10 in the build root: published 0.0-other, here ' "$work/verify.log" &&
      [ ! -e "$second/build-release-source/qelvuxauth-$version/build-release" ]; then
   pass "release.sh --verify names the package that differs, before building"
 else
@@ -171,7 +171,10 @@ build_id() { readelf -n "$1" 2>/dev/null | sed -n 's/.*Build ID: //p'; }
 # authhost reads: owner "QELVUX" (7 bytes with the NUL), type 1, a NUL-terminated text.
 version_note() {
   local raw=$work/note.bin
-  objcopy -O binary --only-section=.note.qelvux.version "$1" "$raw" 2>/dev/null || return 1
+  # readelf reads any target's files; its hex dump, words as they are stored, back to bytes.
+  readelf -x .note.qelvux.version "$1" 2>/dev/null |
+    sed -n 's/^ *0x[0-9a-f]* \(\([0-9a-f]\{2,8\} \)\{1,4\}\).*/\1/p' | tr -d ' \n' |
+    perl -ne 'print pack("H*", $_)' >"$raw"
   [ -s "$raw" ] || return 1
   local header
   header=$(od -An -tu4 -N12 "$raw" | tr -s ' ')
@@ -370,8 +373,10 @@ for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/arm64/deb" "$work/arm64/t
   done
 done
 pass "NEWS and SECURITY.md in every package and archive"
-if grep -rlaF -e "$secret_note" -e zz-private-notes "$work/amd64" "$work/arm64" "$zip_tree" \
-     "$work/zip-debug" "$work/source"; then
+if grep -rlaF -e "$secret_note" "$work/amd64" "$work/arm64" "$zip_tree" "$work/zip-debug" \
+     "$work/source" ||
+   find "$work/amd64" "$work/arm64" "$zip_tree" "$work/source" -name 'zz-private-notes*' | grep .
+then
   fail "an untracked file of the checkout reached the files above"
 else
   pass "the untracked file reached no package"
@@ -398,7 +403,11 @@ old=$work/bullseye
 cp -a "$plain" "$old"
 cp "$dist/qelvuxauth_${version}_amd64.deb" "$old/tmp/"
 cp -a "$work/amd64/tgz" "$old/tmp/tgz"
-in_old() { chroot "$old" "$@"; }
+# With a /proc of its own: authhost finds the plug-in beside its real path through it.
+in_old() {
+  unshare --mount --propagation private -- \
+    sh -c 'mount -t proc proc "$1/proc" && exec chroot "$@"' sh "$old" "$@"
+}
 if in_old dpkg -i "/tmp/qelvuxauth_${version}_amd64.deb" >"$work/old.log" 2>&1; then
   pass "Debian 11 (glibc $(in_old dpkg-query -W -f='${Version}' libc6)): the .deb installs"
   demo "Debian 11: the installed authhost" in_old authhost

@@ -12,11 +12,11 @@ buildroot_mirror=${QELVUX_BUILDROOT_MIRROR:-http://deb.debian.org/debian}
 
 # buildroot_path [plain]: where the root for this package list is kept (plain: the minimal
 # base alone, where the release check installs what ships). The name carries a hash of the
-# list and of this file, so that a change to either makes a new root.
+# suite and the list, so that a change to either makes a new root.
 buildroot_path() {
   local cache=${QELVUX_BUILDROOT_CACHE:-/var/cache/qelvuxauth}
   local key
-  key=$(cat "$buildroot_dir/packages.txt" "$buildroot_dir/buildroot.sh" | sha256sum | cut -c1-12)
+  key=$( (echo "$buildroot_suite"; buildroot_packages) | sha256sum | cut -c1-12)
   echo "$cache/$buildroot_suite${1:+-$1}-$key"
 }
 
@@ -52,6 +52,11 @@ buildroot_ensure() {
       touch "$root.new/.complete"
       rm -rf "$root"
       mv "$root.new" "$root"
+      # Roots of an older list or script are not used again.
+      local old
+      for old in "${root%-*}"-????????????; do
+        [ "$old" = "$root" ] || rm -rf "$old" "$old.log"
+      done
     fi
   ) 9>"$(dirname "$root")/.lock" || return 1
   echo "$root"

@@ -368,11 +368,19 @@ tar -xzf "$dist/qelvuxauth-$version.tar.gz" -C "$work/source"
 source_tree=$work/source/qelvuxauth-$version
 for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/arm64/deb" "$work/arm64/tgz" "$zip_tree" \
             "$source_tree"; do
-  for name in NEWS SECURITY.md; do
+  for name in NEWS SECURITY.md THIRD-PARTY-NOTICES; do
     [ -n "$(find "$tree" -name "$name" -type f)" ] || fail "no $name in ${tree#"$work"/}"
   done
 done
-pass "NEWS and SECURITY.md in every package and archive"
+pass "NEWS, SECURITY.md and THIRD-PARTY-NOTICES in every package and archive"
+# The notices name what is linked into each binary, with the licences' texts.
+notices=$(find "$zip_tree" -name THIRD-PARTY-NOTICES)
+for want in "GCC RUNTIME LIBRARY EXCEPTION" "winpthreads" "Zope Public License" \
+            "Permission is hereby granted"; do
+  grep -q "$want" "$notices" || fail "THIRD-PARTY-NOTICES lacks '$want'"
+done
+grep -q 'GCC-exception-3.1' "$work/amd64/deb/usr/share/doc/qelvuxauth/copyright" ||
+  fail "the .deb's copyright file does not name libstdc++'s licence"
 if grep -rlaF -e "$secret_note" "$work/amd64" "$work/arm64" "$zip_tree" "$work/zip-debug" \
      "$work/source" ||
    find "$work/amd64" "$work/arm64" "$zip_tree" "$work/source" -name 'zz-private-notes*' | grep .

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release of the checked-out commit into dist/: a .deb and a .tar.gz each for Linux
 # x86-64 and arm64, a .zip for Windows x64, an archive of debug symbols beside each build, the
-# source archive, the record of the build environment (.buildinfo) and SHA256SUMS over all.
+# source archive, the record of the build environment (.buildinfo), the SBOM (SPDX 2.3 JSON)
+# and SHA256SUMS over all.
 # The same commit gives the same bytes in any folder at any time, on any machine whose
 # environment the .buildinfo names (see docs/release.md).
 #
@@ -34,7 +35,7 @@ esac
 host_packages=(debootstrap git cmake cmake-data dpkg-dev file zip gzip tar help2man libc6
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   gcc-mingw-w64-base gcc-mingw-w64-x86-64-posix-runtime mingw-w64-common mingw-w64-x86-64-dev
-  qemu-user libc6-arm64-cross)
+  qemu-user libc6-arm64-cross python3)
 need_packages "${host_packages[@]}"
 
 # Nothing of this machine, this folder or this moment may reach a package: times come from the
@@ -181,7 +182,9 @@ wait $arm64 || status=1
 [ $status -eq 0 ] || exit 1
 cp "$tree"/dist/*.deb "$tree"/dist/*.tar.gz "$tree"/dist/*.zip dist/
 
-(cd dist && sha256sum -- *.deb *.tar.gz *.zip *.buildinfo >SHA256SUMS)
+python3 scripts/release_sbom.py dist "$version" "$commit" "$SOURCE_DATE_EPOCH" \
+  >"dist/qelvuxauth-$version.spdx.json"
+(cd dist && sha256sum -- *.deb *.tar.gz *.zip *.buildinfo *.spdx.json >SHA256SUMS)
 echo "release.sh: dist/ for $version, commit $commit (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
 (cd dist && cat SHA256SUMS)
 

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/buildroot/buildroot.sh
 . scripts/buildroot/buildroot.sh
 
-need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils \
+need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils python3 \
   binutils-mingw-w64-x86-64 git cmake g++ libgtest-dev
 
 root=$PWD
@@ -125,7 +125,7 @@ fi
 for name in "qelvuxauth_${version}_amd64.deb" "qelvuxauth_${version}_arm64.deb" \
             "qelvuxauth-$version-linux-x86_64.tar.gz" "qelvuxauth-$version-linux-aarch64.tar.gz" \
             "qelvuxauth-$version-windows-x64.zip" "qelvuxauth-$version.tar.gz" \
-            "qelvuxauth-$version.buildinfo"; do
+            "qelvuxauth-$version.buildinfo" "qelvuxauth-$version.spdx.json"; do
   [ -f "$dist/$name" ] || fail "dist/ has no $name"
 done
 if grep -qx "Commit: $commit" "$buildinfo" &&
@@ -150,6 +150,15 @@ elif grep -q 'gcc-10 in the build root: published 0.0-other, here ' "$work/verif
 else
   cat "$work/verify.log"
   fail "release.sh --verify does not name the package that differs"
+fi
+
+# The SBOM: every file of dist/ and of its packages with its SHA-256, and the runtime libraries
+# linked into each binary with their licences and versions.
+if python3 scripts/check_release_sbom.py "$dist" "$version" >"$work/sbom.log" 2>&1; then
+  pass "the SBOM: $(cat "$work/sbom.log")"
+else
+  cat "$work/sbom.log"
+  fail "the SBOM does not match dist/"
 fi
 
 # ---- the floor: what every shipped ELF file needs of the system ----

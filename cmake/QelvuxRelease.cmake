@@ -32,8 +32,14 @@ function(qelvux_split_debug target destination)
   if(NOT QELVUX_RELEASE)
     return()
   endif()
+  set(layout "")
   if(WIN32)
     set(strip_mode --strip-all)
+    # Laid out as a signature is added to and removed from, so that a signed copy with its
+    # signature removed is byte for byte the released image.
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(layout COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/pe_signing_layout.py
+                       $<TARGET_FILE:${target}>)
   else()
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "SHARED_LIBRARY")
@@ -50,6 +56,7 @@ function(qelvux_split_debug target destination)
     COMMAND ${CMAKE_STRIP} ${strip_mode} $<TARGET_FILE:${target}>
     COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
             $<TARGET_FILE:${target}>
+    ${layout}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     COMMENT "Splitting off the debug symbols of ${target}"
     VERBATIM)

@@ -2,7 +2,7 @@
 # Builds the release of the checked-out commit into dist/: a .deb and a .tar.gz each for Linux
 # x86-64 and arm64, a .zip for Windows x64, an archive of debug symbols beside each build, the
 # source archive, the record of the build environment (.buildinfo), the SBOM (SPDX 2.3 JSON)
-# and SHA256SUMS over all.
+# and SHA256SUMS over all; signed when given keys (scripts/release-sign.sh says with what).
 # The same commit gives the same bytes in any folder at any time, on any machine whose
 # environment the .buildinfo names (see docs/release.md).
 #
@@ -185,6 +185,10 @@ cp "$tree"/dist/*.deb "$tree"/dist/*.tar.gz "$tree"/dist/*.zip dist/
 python3 scripts/release_sbom.py dist "$version" "$commit" "$SOURCE_DATE_EPOCH" \
   >"dist/qelvuxauth-$version.spdx.json"
 (cd dist && sha256sum -- *.deb *.tar.gz *.zip *.buildinfo *.spdx.json >SHA256SUMS)
+# Signed only with the keys the caller gives; a verifying rebuild compares the unsigned files.
+if [ -z "$verify" ]; then
+  scripts/release-sign.sh dist "$version" "$commit"
+fi
 echo "release.sh: dist/ for $version, commit $commit (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
 (cd dist && cat SHA256SUMS)
 

@@ -17,6 +17,7 @@ cd "$(dirname "$0")/.."
 . scripts/buildroot/buildroot.sh
 
 need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils python3 \
+  osslsigncode gnupg openssl \
   binutils-mingw-w64-x86-64 git cmake g++ libgtest-dev
 
 root=$PWD
@@ -412,6 +413,66 @@ DESTDIR=$work/destdir cmake --install "$release_build" >/dev/null
 demo "DESTDIR install" "$work/destdir/usr/bin/authhost"
 wine_prefix=$root/build-windows/wine-prefix
 demo "zip's authhost.exe under Wine" cmake/wine-run.sh "$wine_prefix" "$exe"
+
+# ---- signatures, with throw-away keys made here ----
+if grep -q 'authhost.exe are not signed' "$work/first.log" &&
+   grep -q 'SHA256SUMS is not signed' "$work/first.log"; then
+  pass "an unsigned release says so"
+else
+  fail "release.sh does not say that the release is unsigned"
+fi
+keys=$work/keys
+mkdir -p "$keys" && chmod 700 "$keys"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/ca.key" -out "$keys/ca.pem" -days 2 \
+  -subj "/CN=QELVUXauth throw-away test CA" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$keys/signer.key" -out "$keys/signer.csr" \
+  -subj "/CN=QELVUXauth throw-away code signer" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' \
+  >"$keys/signer.ext"
+openssl x509 -req -in "$keys/signer.csr" -CA "$keys/ca.pem" -CAkey "$keys/ca.key" \
+  -CAcreateserial -out "$keys/signer.pem" -days 2 -extfile "$keys/signer.ext" 2>/dev/null
+export GNUPGHOME=$keys/gnupg
+mkdir -p "$GNUPGHOME" && chmod 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key 'QELVUXauth throw-away <release@example.invalid>' \
+  rsa2048 sign 1d 2>/dev/null
+signed=$work/signed
+cp -a "$dist" "$signed"
+if SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) QELVUX_SIGN_CERT=$keys/signer.pem \
+     QELVUX_SIGN_KEY=$keys/signer.key QELVUX_GPG_KEY=release@example.invalid \
+     scripts/release-sign.sh "$signed" "$version" "$commit" >"$work/sign.log" 2>&1; then
+  if gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" 2>/dev/null &&
+     (cd "$signed" && sha256sum --check --quiet SHA256SUMS); then
+    pass "SHA256SUMS.asc: gpg --verify holds, and SHA256SUMS over the signed files"
+  else
+    fail "the signed release's SHA256SUMS.asc or SHA256SUMS does not hold"
+  fi
+  cp "$signed/SHA256SUMS" "$work/tampered"
+  sed -i '1s/^./0/' "$work/tampered"
+  ! gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$work/tampered" 2>/dev/null ||
+    fail "gpg --verify accepted a changed SHA256SUMS"
+  python3 scripts/check_release_sbom.py "$signed" "$version" >"$work/sbom.log" 2>&1 ||
+    { cat "$work/sbom.log"; fail "the signed release's SBOM does not match it"; }
+  unzip -q "$signed/qelvuxauth-$version-windows-x64.zip" -d "$work/signed-zip"
+  for image in QELVUXAUTH64.dll authhost.exe; do
+    file=$(find "$work/signed-zip" -name "$image")
+    if osslsigncode verify -CAfile "$keys/ca.pem" -in "$file" >"$work/verify-sig.log" 2>&1; then
+      pass "$image: osslsigncode verify holds against the throw-away CA"
+    else
+      cat "$work/verify-sig.log"
+      fail "$image: the Authenticode signature does not verify"
+    fi
+    osslsigncode remove-signature -in "$file" -out "$work/$image.unsigned" >/dev/null 2>&1
+    if cmp -s "$work/$image.unsigned" "$(find "$zip_tree" -name "$image")"; then
+      pass "$image: with the signature removed, the unsigned release's bytes"
+    else
+      fail "$image: removing the signature does not give back the unsigned release's bytes"
+    fi
+  done
+else
+  cat "$work/sign.log"
+  fail "release-sign.sh failed"
+fi
+unset GNUPGHOME
 
 # ---- on Debian 11: the .deb installs and runs, the .tar.gz's authhost runs ----
 # A copy of a plain bullseye root (kept between runs), which this check may change.

@@ -15,7 +15,7 @@ commit=$3
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
-: "${SOURCE_DATE_EPOCH:?release-sign.sh takes the release's SOURCE_DATE_EPOCH}"
+: "${SOURCE_DATE_EPOCH:?release-sign.sh needs SOURCE_DATE_EPOCH, the time of the commit}"
 export TZ=UTC LC_ALL=C
 
 if [ -n "${QELVUX_SIGN_CERT:-}" ] && [ -n "${QELVUX_SIGN_KEY:-}" ]; then

@@ -19,7 +19,7 @@ for r in doc["relationships"]:
     if r["relationshipType"] == "STATIC_LINK":
         links.setdefault(r["spdxElementId"], set()).add(packages[r["relatedSpdxElement"]]["name"])
 for name in sorted(os.listdir(dist)):
-    if name == "SHA256SUMS" or name.endswith(".spdx.json"):
+    if name in ("SHA256SUMS", "SHA256SUMS.asc") or name.endswith(".spdx.json"):
         continue
     entry = files.get("./" + name)
     digest = hashlib.sha256(open(os.path.join(dist, name), "rb").read()).hexdigest()

@@ -37,9 +37,9 @@ for name, entry in files.items():
         binaries += 1
         if links.get(entry["SPDXID"]) != want[base]:
             problems.append("%s links %s, not %s" % (name, links.get(entry["SPDXID"]), want[base]))
-# Two of each in the .debs and the Linux archives, two in the zip.
-if binaries != 10:
-    problems.append("%d binaries, not 10" % binaries)
+# Two of each in the .debs, the RPMs and the Linux archives, two in the zip.
+if binaries != 14:
+    problems.append("%d binaries, not 14" % binaries)
 for p in doc["packages"]:
     if "NOASSERTION" in (p["licenseConcluded"], p["versionInfo"]):
         problems.append("no licence or version for " + p["name"])

@@ -42,7 +42,7 @@ if [ -n "${QELVUX_SIGN_CERT:-}" ] && [ -n "${QELVUX_SIGN_KEY:-}" ]; then
   )
   python3 scripts/release_sbom.py "$dist" "$version" "$commit" "$SOURCE_DATE_EPOCH" \
     >"$dist/qelvuxauth-$version.spdx.json"
-  (cd "$dist" && sha256sum -- *.deb *.tar.gz *.zip *.buildinfo *.spdx.json >SHA256SUMS)
+  (cd "$dist" && sha256sum -- *.deb *.rpm *.tar.gz *.zip *.buildinfo *.spdx.json >SHA256SUMS)
   echo "release-sign.sh: QELVUXAUTH64.dll and authhost.exe signed with $QELVUX_SIGN_CERT"
 else
   echo "release-sign.sh: QELVUXAUTH64.dll and authhost.exe are not signed" \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release of the checked-out commit into dist/: a .deb and a .tar.gz each for Linux
-# x86-64 and arm64, a .zip for Windows x64, an archive of debug symbols beside each build, the
+# Builds the release of the checked-out commit into dist/: a .deb, an RPM and a .tar.gz each for
+# Linux x86-64 and arm64, a .zip for Windows x64, an archive of debug symbols beside each build, the
 # source archive, the record of the build environment (.buildinfo), the SBOM (SPDX 2.3 JSON)
 # and SHA256SUMS over all; signed when given keys (scripts/release-sign.sh says with what).
 # The same commit gives the same bytes in any folder at any time, on any machine whose
@@ -35,7 +35,7 @@ esac
 host_packages=(debootstrap git cmake cmake-data dpkg-dev file zip gzip tar help2man libc6
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   gcc-mingw-w64-base gcc-mingw-w64-x86-64-posix-runtime mingw-w64-common mingw-w64-x86-64-dev
-  qemu-user libc6-arm64-cross python3)
+  qemu-user libc6-arm64-cross python3 rpm)
 need_packages "${host_packages[@]}"
 
 # Nothing of this machine, this folder or this moment may reach a package: times come from the
@@ -181,10 +181,16 @@ wait $windows || status=1
 wait $arm64 || status=1
 [ $status -eq 0 ] || exit 1
 cp "$tree"/dist/*.deb "$tree"/dist/*.tar.gz "$tree"/dist/*.zip dist/
+# The RPMs hold the .tar.gz's binaries, in the RHEL-family layout.
+for processor in x86_64 aarch64; do
+  scripts/release-rpm.sh "dist/qelvuxauth-$version-linux-$processor.tar.gz" "$processor" \
+    "$version" "$commit" dist >"$tree/build-release-rpm-$processor.log" 2>&1 ||
+    { cat "$tree/build-release-rpm-$processor.log" >&2; exit 1; }
+done
 
 python3 scripts/release_sbom.py dist "$version" "$commit" "$SOURCE_DATE_EPOCH" \
   >"dist/qelvuxauth-$version.spdx.json"
-(cd dist && sha256sum -- *.deb *.tar.gz *.zip *.buildinfo *.spdx.json >SHA256SUMS)
+(cd dist && sha256sum -- *.deb *.rpm *.tar.gz *.zip *.buildinfo *.spdx.json >SHA256SUMS)
 # Signed only with the keys the caller gives; a verifying rebuild compares the unsigned files.
 if [ -z "$verify" ]; then
   scripts/release-sign.sh dist "$version" "$commit"

@@ -9,6 +9,7 @@ import hashlib
 import io
 import json
 import os
+import subprocess
 import sys
 import tarfile
 import time
@@ -64,6 +65,24 @@ def members(path):
             for info in t.getmembers():
                 if info.isfile():
                     yield info.name.lstrip("./"), t.extractfile(info).read()
+    elif path.endswith(".rpm"):
+        data = subprocess.run(["rpm2cpio", path], check=True, capture_output=True).stdout
+        offset = 0
+        while True:
+            # cpio "newc": a 110-byte header of hex fields, name and data padded to 4 bytes.
+            header = data[offset:offset + 110]
+            mode = int(header[14:22], 16)
+            size = int(header[54:62], 16)
+            name_size = int(header[94:102], 16)
+            name = data[offset + 110:offset + 110 + name_size - 1].decode()
+            start = offset + 110 + name_size
+            start += -start % 4
+            if name == "TRAILER!!!":
+                break
+            if mode & 0o170000 == 0o100000:
+                yield name.lstrip("./"), data[start:start + size]
+            offset = start + size
+            offset += -offset % 4
     elif path.endswith(".deb"):
         data = open(path, "rb").read()
         # ar archive: 8-byte magic, then 60-byte headers; data.tar.* holds the files.
@@ -94,7 +113,7 @@ def runtime_of(package, member):
 def main():
     dist, version, commit, epoch = sys.argv[1:5]
     names = sorted(n for n in os.listdir(dist)
-                   if n.endswith((".deb", ".tar.gz", ".zip", ".buildinfo")))
+                   if n.endswith((".deb", ".rpm", ".tar.gz", ".zip", ".buildinfo")))
     buildinfo = [n for n in names if n.endswith(".buildinfo")][0]
     versions = buildinfo_versions(os.path.join(dist, buildinfo))
 

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 . scripts/buildroot/buildroot.sh
 
 need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils python3 \
-  osslsigncode gnupg openssl \
+  osslsigncode gnupg openssl rpm rpmlint cpio \
   binutils-mingw-w64-x86-64 git cmake g++ libgtest-dev
 
 root=$PWD
@@ -124,6 +124,7 @@ else
   fail "SHA256SUMS does not match or cover the files"
 fi
 for name in "qelvuxauth_${version}_amd64.deb" "qelvuxauth_${version}_arm64.deb" \
+            "qelvuxauth-$version-1.x86_64.rpm" "qelvuxauth-$version-1.aarch64.rpm" \
             "qelvuxauth-$version-linux-x86_64.tar.gz" "qelvuxauth-$version-linux-aarch64.tar.gz" \
             "qelvuxauth-$version-windows-x64.zip" "qelvuxauth-$version.tar.gz" \
             "qelvuxauth-$version.buildinfo" "qelvuxauth-$version.spdx.json"; do
@@ -266,6 +267,36 @@ check_linux() {
       fail "$arch: $binary differs between the .deb and the .tar.gz"
   done
 
+  # The RPM: the same binaries in the RHEL-family layout, rpmlint-clean.
+  local rpm=$dist/qelvuxauth-$version-1.$processor.rpm
+  if rpmlint -c packaging/rpmlint.toml "$rpm" >"$work/rpmlint.log" 2>&1 &&
+     grep -q ' 0 errors, 0 warnings' "$work/rpmlint.log"; then
+    pass "$arch: rpmlint: no errors, no warnings (packaging/rpmlint.toml gives each filter's reason)"
+  else
+    cat "$work/rpmlint.log"
+    fail "$arch: rpmlint found errors or warnings"
+  fi
+  local listed
+  listed=$(rpm -qlp "$rpm" 2>/dev/null)
+  for want in /usr/lib64/qelvuxauth/QELVUXAUTH64.so /usr/lib64/qelvuxauth/authhost /usr/bin/authhost \
+              /usr/include/qelvuxauth/host_interface.h /usr/share/man/man1/authhost.1.gz \
+              /usr/share/licenses/qelvuxauth/LICENSE /usr/share/doc/qelvuxauth/NEWS; do
+    grep -qx "$want" <<<"$listed" || fail "$arch: the RPM does not hold $want"
+  done
+  mkdir -p "$tree/rpm"
+  (cd "$tree/rpm" && rpm2cpio "$rpm" | cpio -idm --quiet)
+  for binary in QELVUXAUTH64.so authhost; do
+    cmp -s "$tree/rpm/usr/lib64/qelvuxauth/$binary" "$(find "$tree/tgz" -name "$binary" -type f)" ||
+      fail "$arch: $binary differs between the RPM and the .tar.gz"
+  done
+  if [ "$(rpm -qp --qf '%{VERSION} %{ARCH}' "$rpm" 2>/dev/null)" = "$version $processor" ] &&
+     [ "$(readlink "$tree/rpm/usr/bin/authhost")" = ../lib64/qelvuxauth/authhost ] &&
+     rpm -qp --qf '%{DESCRIPTION}' "$rpm" 2>/dev/null | grep -qF "Built from commit $commit."; then
+    pass "$arch: the RPM: $version, /usr/lib64/qelvuxauth, the .tar.gz's binaries, the commit named"
+  else
+    fail "$arch: the RPM's version, architecture, authhost link or description is wrong"
+  fi
+
   # The floor, over every ELF file of both packages; the .deb's Depends says the same.
   local elf floor newest=0 checked=0
   while IFS= read -r elf; do
@@ -277,9 +308,9 @@ check_linux() {
     else
       fail "$arch: ${elf#"$tree"/} needs GLIBC_$floor, past the 2.17 floor"
     fi
-  done < <(find "$tree/deb" "$tree/tgz" -type f -exec sh -c \
+  done < <(find "$tree/deb" "$tree/tgz" "$tree/rpm" -type f -exec sh -c \
              'head -c4 "$1" | grep -q "ELF" && echo "$1"' sh {} \;)
-  [ $checked -ge 4 ] || fail "$arch: only $checked ELF files found to check the floor of"
+  [ $checked -ge 6 ] || fail "$arch: only $checked ELF files found to check the floor of"
   pass "$arch: $checked ELF files need at most GLIBC_$newest and no C++ runtime"
   if [ "$(dpkg-deb -f "$deb" Depends)" = "libc6 (>= $newest)" ]; then
     pass "$arch: the .deb depends on libc6 (>= $newest), what its binaries need"
@@ -376,8 +407,8 @@ fi
 mkdir -p "$work/source"
 tar -xzf "$dist/qelvuxauth-$version.tar.gz" -C "$work/source"
 source_tree=$work/source/qelvuxauth-$version
-for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/arm64/deb" "$work/arm64/tgz" "$zip_tree" \
-            "$source_tree"; do
+for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/amd64/rpm" "$work/arm64/deb" \
+            "$work/arm64/tgz" "$work/arm64/rpm" "$zip_tree" "$source_tree"; do
   for name in NEWS SECURITY.md THIRD-PARTY-NOTICES; do
     [ -n "$(find "$tree" -name "$name" -type f)" ] || fail "no $name in ${tree#"$work"/}"
   done

@@ -181,19 +181,20 @@ wait $windows || status=1
 wait $arm64 || status=1
 [ $status -eq 0 ] || exit 1
 cp "$tree"/dist/*.deb "$tree"/dist/*.tar.gz "$tree"/dist/*.zip dist/
-# The RPMs hold the .tar.gz's binaries, in the RHEL-family layout.
+# The RPMs hold the .tar.gz's binaries, in the RHEL-family layout. Like the builds, these steps
+# are the exported commit's, not the work tree's.
 for processor in x86_64 aarch64; do
-  scripts/release-rpm.sh "dist/qelvuxauth-$version-linux-$processor.tar.gz" "$processor" \
+  "$tree/scripts/release-rpm.sh" "dist/qelvuxauth-$version-linux-$processor.tar.gz" "$processor" \
     "$version" "$commit" dist >"$tree/build-release-rpm-$processor.log" 2>&1 ||
     { cat "$tree/build-release-rpm-$processor.log" >&2; exit 1; }
 done
 
-python3 scripts/release_sbom.py dist "$version" "$commit" "$SOURCE_DATE_EPOCH" \
+python3 "$tree/scripts/release_sbom.py" dist "$version" "$commit" "$SOURCE_DATE_EPOCH" \
   >"dist/qelvuxauth-$version.spdx.json"
 (cd dist && sha256sum -- *.deb *.rpm *.tar.gz *.zip *.buildinfo *.spdx.json >SHA256SUMS)
 # Signed only with the keys the caller gives; a verifying rebuild compares the unsigned files.
 if [ -z "$verify" ]; then
-  scripts/release-sign.sh dist "$version" "$commit"
+  "$tree/scripts/release-sign.sh" dist "$version" "$commit"
 fi
 echo "release.sh: dist/ for $version, commit $commit (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
 (cd dist && cat SHA256SUMS)

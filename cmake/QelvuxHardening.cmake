@@ -36,12 +36,14 @@ endfunction()
 #
 # On arm64 the marking is BTI's, and Debian 12's crtbeginS.o and crtendS.o lack it and its
 # landing pads as well; forcing the mark (-z force-bti) makes the loader's calls into them fault.
-# The plug-in has no constructors or destructors for them to run, so it is linked with none.
+# The plug-in has no constructors or destructors for them to run, so it is linked with none. So
+# it is too where a toolchain says its gcc's start files are unmarked as well
+# (QELVUX_UNMARKED_START_FILES: Debian 11's gcc 10).
 function(qelvux_cet_start_files target)
   if(NOT QELVUX_CONTROL_FLOW_FLAGS OR QELVUX_INSTRUMENTED)
     return()
   endif()
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64" OR QELVUX_UNMARKED_START_FILES)
     target_link_options(${target} PRIVATE -nostartfiles)
     return()
   endif()

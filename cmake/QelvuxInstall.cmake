@@ -3,7 +3,9 @@
 # changelog.
 install(FILES ${PROJECT_SOURCE_DIR}/include/host_interface.h
         DESTINATION ${QELVUX_INSTALL_INCLUDEDIR} COMPONENT header)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+# THIRD-PARTY-NOTICES: the licences of the runtime libraries linked into the binaries.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS
+              ${PROJECT_SOURCE_DIR}/SECURITY.md ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES
         DESTINATION ${QELVUX_INSTALL_DOCDIR} COMPONENT docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${QELVUX_INSTALL_DOCDIR}/docs
         COMPONENT docs FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
@@ -17,17 +19,40 @@ if(NOT WIN32)
     message(FATAL_ERROR "packaging/changelog starts with '${changelog_head}', not version "
                         "${PROJECT_VERSION}: add its entry")
   endif()
+  # A build of another commit than the release's gets an entry of its own on top, so that the
+  # changelog, like the package, says which commit it is.
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_text)
+  if(NOT QELVUX_VERSION_TEXT STREQUAL PROJECT_VERSION)
+    # The release entry's maintainer, and its date unless the build has a date of its own, so
+    # that the entry does not move from one configure to the next.
+    string(REGEX MATCH "\n -- ([^\n]*>)  ([^\n]+)" trailer "${changelog_text}")
+    set(maintainer "${CMAKE_MATCH_1}")
+    set(entry_date "${CMAKE_MATCH_2}")
+    if(DEFINED ENV{SOURCE_DATE_EPOCH})
+      string(TIMESTAMP entry_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    endif()
+    set(changelog_text "${PROJECT_NAME} (${QELVUX_VERSION_TEXT}) UNRELEASED; urgency=medium
+
+  * A build of commit ${QELVUX_COMMIT},
+    not a release.
+
+ -- ${maintainer}  ${entry_date}
+
+${changelog_text}")
+  endif()
   set(changelog ${PROJECT_BINARY_DIR}/changelog)
+  file(CONFIGURE OUTPUT ${changelog}.source CONTENT "${changelog_text}" @ONLY)
   add_custom_command(OUTPUT ${changelog}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog ${changelog}
+    COMMAND ${CMAKE_COMMAND} -E copy ${changelog}.source ${changelog}
     COMMAND ${QELVUX_GZIP} -9nf ${changelog}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+    DEPENDS ${changelog}.source
     VERBATIM)
   add_custom_target(qelvux_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES ${changelog}.gz DESTINATION ${QELVUX_INSTALL_DOCDIR} COMPONENT docs)
   set(QELVUX_LINTIAN_TARGET_OVERRIDES "")
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    # An unused override is a warning of its own, so this one is for the target that needs it.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    # An unused override is a warning of its own, so this one is for the target and compiler
+    # that need it (the release's g++ 10 does not merge those stores).
     set(QELVUX_LINTIAN_TARGET_OVERRIDES
         "# Not in any text: g++ writes \"3 closing zero bytes\" with overlapping 8-byte stores,
 # which strings read as one word with a doubled s.

@@ -1,5 +1,6 @@
 # QelvuxRelease.cmake - the switches of a release build: reproducible paths and split-off debug
 # symbols.
+include(QelvuxVersion)
 option(QELVUX_RELEASE
        "Build what ships: source paths mapped, binaries stripped, debug symbols split off" OFF)
 set(QELVUX_SOURCE_PREFIX "/usr/src/${PROJECT_NAME}-${PROJECT_VERSION}")
@@ -9,6 +10,11 @@ if(QELVUX_RELEASE)
   # the source folder, comes last.
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=${QELVUX_SOURCE_PREFIX}
                       -ffile-prefix-map=${PROJECT_BINARY_DIR}=${QELVUX_SOURCE_PREFIX}/build)
+  if(NOT WIN32)
+    # What ships needs no C++ runtime of the system it runs on: authhost carries libstdc++ and
+    # libgcc inside, as the plug-in does (MinGW links everything statically already).
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -static-libstdc++ -static-libgcc")
+  endif()
   if(NOT CMAKE_OBJCOPY OR NOT CMAKE_STRIP)
     message(FATAL_ERROR "QELVUX_RELEASE needs objcopy and strip (CMAKE_OBJCOPY, CMAKE_STRIP)")
   endif()
@@ -26,8 +32,14 @@ function(qelvux_split_debug target destination)
   if(NOT QELVUX_RELEASE)
     return()
   endif()
+  set(layout "")
   if(WIN32)
     set(strip_mode --strip-all)
+    # Laid out as a signature is added to and removed from, so that a signed copy with its
+    # signature removed is byte for byte the released image.
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(layout COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/pe_signing_layout.py
+                       $<TARGET_FILE:${target}>)
   else()
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "SHARED_LIBRARY")
@@ -44,6 +56,7 @@ function(qelvux_split_debug target destination)
     COMMAND ${CMAKE_STRIP} ${strip_mode} $<TARGET_FILE:${target}>
     COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
             $<TARGET_FILE:${target}>
+    ${layout}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     COMMENT "Splitting off the debug symbols of ${target}"
     VERBATIM)

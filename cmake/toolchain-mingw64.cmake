@@ -21,6 +21,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Executables carry libstdc++, libgcc and winpthread inside, so they run without MinGW's DLLs
 # beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The images import GetTickCount64, which Windows has since 6.0 (Vista): their headers say so,
+# rather than the linker's default of 4.0 and subsystem 5.2.
+set(qelvux_windows_version
+    "-Wl,--major-os-version,6,--minor-os-version,0,--major-subsystem-version,6,--minor-subsystem-version,0")
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " ${qelvux_windows_version}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${qelvux_windows_version}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${qelvux_windows_version}")
 
 # Every executable that CTest starts goes through Wine, in a prefix of the build's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)

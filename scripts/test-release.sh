@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# The release check: ./scripts/release.sh in two clones of this commit at different paths, a few
-# seconds apart, must give byte-identical files in dist/; then what ships is checked as an
-# administrator gets it: the .deb lintian-clean, the packaged .so and DLL stripped, hardened and
-# with the right image, the installed authhost (from the .deb, from `cmake --install` into a
-# prefix and with DESTDIR, and the zip's authhost.exe under Wine) running its demo.
+# The release check: ./scripts/release.sh in two clones of this commit, one under a path with a
+# space and one with an untracked file, a few seconds apart, must give byte-identical files in
+# dist/, the untracked file in none; then what ships is checked as an administrator gets it: the
+# commit named everywhere, every Linux binary within the glibc 2.17 floor, the .debs
+# lintian-clean, the packaged .so and DLL stripped, hardened and with the right image, the
+# installed authhost (from the .deb, from `cmake --install` into a prefix and with DESTDIR,
+# in a Debian 11 root, and the zip's authhost.exe under Wine) running its demo, and the source
+# archive building and passing its tests without git.
 #
 # Usage: scripts/test-release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
+# shellcheck source=scripts/buildroot/buildroot.sh
+. scripts/buildroot/buildroot.sh
 
-need_packages lintian checksec dpkg-dev fakeroot unzip wine64 wine qemu-user
+need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils python3 \
+  osslsigncode gnupg openssl rpm rpmlint cpio \
+  binutils-mingw-w64-x86-64 git cmake g++ libgtest-dev
 
 root=$PWD
 work=$(mktemp -d "${TMPDIR:-/tmp}/qelvux-release.XXXXXX")
@@ -20,6 +27,7 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "test-release.sh: uncommitted changes are not in the check: it builds the commit" \
        "$(git rev-parse --short HEAD)" >&2
 fi
+started=$SECONDS
 
 failures=0
 fail() {
@@ -30,12 +38,41 @@ pass() {
   echo "pass: $*"
 }
 
+# ---- the package helper never removes a package ----
+# A stand-in apt-get that would remove gcc-multilib unless told not to.
+stubs=$work/stubs
+mkdir -p "$stubs"
+cat >"$stubs/apt-get" <<'EOF'
+#!/bin/sh
+case " $* " in
+  *" -s "*) echo "Remv gcc-multilib [12.2.0-3]"; echo "Inst g++-aarch64-linux-gnu" ;;
+  *" install "*) case " $* " in *" --no-remove "*) exit 100 ;; esac; echo removed >"$STUB_LOG" ;;
+esac
+EOF
+printf '#!/bin/sh\nexit 1\n' >"$stubs/dpkg-query"
+printf '#!/bin/sh\necho 0\n' >"$stubs/id"
+chmod +x "$stubs"/*
+if STUB_LOG=$work/stub.log PATH=$stubs:$PATH bash -c '. scripts/lib/common.sh
+     need_packages g++-aarch64-linux-gnu' >"$work/helper.log" 2>&1; then
+  fail "need_packages succeeded where apt-get could only install by removing a package"
+elif [ -e "$work/stub.log" ]; then
+  fail "need_packages let apt-get remove a package"
+elif grep -q 'would remove gcc-multilib.*apt-get remove gcc-multilib' "$work/helper.log"; then
+  pass "need_packages removes nothing, names the conflicting package and what to do"
+else
+  cat "$work/helper.log"
+  fail "need_packages does not name the conflicting package"
+fi
+
 # ---- two builds, different paths, different times ----
-first=$work/one/qelvuxauth
+first="$work/one place/qelvuxauth"
 second=$work/second-place/a/longer/path/qelvuxauth-copy
 for clone in "$first" "$second"; do
   git clone --quiet --no-local --no-hardlinks "$root" "$clone"
 done
+# An untracked file, as a developer's notes would be; its text must reach no package.
+secret_note="private note $RANDOM$RANDOM, not for release"
+echo "$secret_note" >"$second/docs/zz-private-notes.md"
 (cd "$first" && ./scripts/release.sh >"$work/first.log" 2>&1) &
 builds=$!
 sleep 5
@@ -47,6 +84,7 @@ if [ $status -ne 0 ]; then
   echo "test-release.sh: a release build failed"
   exit 1
 fi
+figure "release.sh, two builds side by side" "$((SECONDS - started)) s"
 cat "$first/dist/SHA256SUMS"
 
 compared=0
@@ -63,16 +101,106 @@ if [ "$(ls "$first/dist")" != "$(ls "$second/dist")" ]; then
   fail "the two builds made different sets of files"
 fi
 
-# ---- what the packages hold ----
+# ---- what the release names ----
 dist=$first/dist
-version=$(project_version)
-zip=$dist/qelvuxauth-$version-windows-x64.zip
-if (cd "$dist" && sha256sum --check --quiet SHA256SUMS); then
-  pass "SHA256SUMS holds"
+commit=$(git rev-parse HEAD)
+buildinfo=$(find "$dist" -name '*.buildinfo')
+version=$(sed -n 's/^Version: //p' "$buildinfo")
+base_version=$(project_version)
+if git tag --points-at HEAD | grep -qx "v$base_version"; then
+  want_version=$base_version
 else
-  fail "SHA256SUMS does not match the files"
+  want_version=$base_version+git$(TZ=UTC git log -1 --format=%cd --date=format-local:%Y%m%d).${commit:0:7}
 fi
+if [ "$version" = "$want_version" ]; then
+  pass "the version is $version"
+else
+  fail "the version is '$version', not $want_version"
+fi
+if (cd "$dist" && sha256sum --check --quiet SHA256SUMS) &&
+   [ "$(wc -l <"$dist/SHA256SUMS")" -eq "$(($(ls "$dist" | wc -l) - 1))" ]; then
+  pass "SHA256SUMS holds and covers every file"
+else
+  fail "SHA256SUMS does not match or cover the files"
+fi
+for name in "qelvuxauth_${version}_amd64.deb" "qelvuxauth_${version}_arm64.deb" \
+            "qelvuxauth-$version-1.x86_64.rpm" "qelvuxauth-$version-1.aarch64.rpm" \
+            "qelvuxauth-$version-linux-x86_64.tar.gz" "qelvuxauth-$version-linux-aarch64.tar.gz" \
+            "qelvuxauth-$version-windows-x64.zip" "qelvuxauth-$version.tar.gz" \
+            "qelvuxauth-$version.buildinfo" "qelvuxauth-$version.spdx.json"; do
+  [ -f "$dist/$name" ] || fail "dist/ has no $name"
+done
+if grep -qx "Commit: $commit" "$buildinfo" &&
+   grep -qx "Source-Date-Epoch: $(git log -1 --format=%ct)" "$buildinfo" &&
+   grep -Eq '^ gcc-10 [^ ]+ amd64$' "$buildinfo" && grep -Eq '^ libc6-dev [^ ]+ amd64$' "$buildinfo" &&
+   grep -Eq '^ g\+\+-mingw-w64-x86-64-posix [^ ]+ amd64$' "$buildinfo"; then
+  pass "the .buildinfo names the commit, its time and the toolchains' versions"
+else
+  cat "$buildinfo"
+  fail "the .buildinfo lacks the commit, its time or a toolchain's version"
+fi
+# The verifying recipe names the package that differs before it builds anything.
+mkdir -p "$work/other-env"
+sed 's/^\( gcc-10\) [^ ]* /\1 0.0-other /' "$buildinfo" >"$work/other-env/x.buildinfo"
+cp "$dist/SHA256SUMS" "$work/other-env/"
+# In the second clone: a run starts by emptying its dist/.
+if (cd "$second" && ./scripts/release.sh --verify "$work/other-env" >"$work/verify.log" 2>&1); then
+  fail "release.sh --verify accepted another build environment"
+elif grep -q 'gcc-10 in the build root: published 0.0-other, here ' "$work/verify.log" &&
+     [ ! -e "$second/build-release-source/qelvuxauth-$version/build-release" ]; then
+  pass "release.sh --verify names the package that differs, before building"
+else
+  cat "$work/verify.log"
+  fail "release.sh --verify does not name the package that differs"
+fi
+
+# The SBOM: every file of dist/ and of its packages with its SHA-256, and the runtime libraries
+# linked into each binary with their licences and versions.
+if python3 scripts/check_release_sbom.py "$dist" "$version" >"$work/sbom.log" 2>&1; then
+  pass "the SBOM: $(cat "$work/sbom.log")"
+else
+  cat "$work/sbom.log"
+  fail "the SBOM does not match dist/"
+fi
+
+# ---- the floor: what every shipped ELF file needs of the system ----
+# glibc_floor FILE: the newest GLIBC_ version FILE needs; fails on any GLIBCXX_ or CXXABI_.
+glibc_floor() {
+  local needs
+  needs=$(readelf -W -V "$1" | sed -n 's/.*Name: \([A-Z]*_[0-9.]*\).*/\1/p' | sort -u)
+  if grep -Eq '^(GLIBCXX|CXXABI)_' <<<"$needs"; then
+    echo "C++ runtime: $(grep -E '^(GLIBCXX|CXXABI)_' <<<"$needs" | tr '\n' ' ')"
+    return 1
+  fi
+  sed -n 's/^GLIBC_//p' <<<"$needs" | sort -V | tail -1
+}
+version_le() { [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | head -1)" = "$1" ]; }
+
 build_id() { readelf -n "$1" 2>/dev/null | sed -n 's/.*Build ID: //p'; }
+
+# version_note FILE: the descriptor of FILE's QELVUX version note, checked against the layout
+# authhost reads: owner "QELVUX" (7 bytes with the NUL), type 1, a NUL-terminated text.
+version_note() {
+  local raw=$work/note.bin
+  # readelf reads any target's files; its hex dump, words as they are stored, back to bytes.
+  readelf -x .note.qelvux.version "$1" 2>/dev/null |
+    sed -n 's/^ *0x[0-9a-f]* \(\([0-9a-f]\{2,8\} \)\{1,4\}\).*/\1/p' | tr -d ' \n' |
+    perl -ne 'print pack("H*", $_)' >"$raw"
+  [ -s "$raw" ] || return 1
+  local header
+  header=$(od -An -tu4 -N12 "$raw" | tr -s ' ')
+  local descsz
+  descsz=$(awk '{print $2}' <<<"$header")
+  [ "$(awk '{print $1, $3}' <<<"$header")" = "7 1" ] || return 1
+  [ "$(dd if="$raw" bs=1 skip=12 count=7 2>/dev/null | od -An -c | tr -d ' \n')" = 'QELVUX\0' ] ||
+    return 1
+  [ "$(dd if="$raw" bs=1 skip=$((20 + descsz - 1)) count=1 2>/dev/null | od -An -tu1 | tr -d ' ')" = 0 ] ||
+    return 1
+  dd if="$raw" bs=1 skip=20 count=$((descsz - 1)) 2>/dev/null
+}
+readelf -W -S "$(find "$first/build-release-source" -path '*build-release/bin/QELVUXAUTH64.so')" |
+  grep -q ' \.note\.qelvux\.version  *NOTE .* A ' ||
+  fail "the .so's version note is not an allocated SHT_NOTE section"
 
 # check_linux DEB_ARCH PROCESSOR [EMULATOR...]: the .deb, the .tar.gz and the debug archive of
 # one Linux target; the .deb's authhost runs its demo (through EMULATOR for a foreign target).
@@ -88,10 +216,12 @@ check_linux() {
     cat "$work/lintian.log"
     fail "$arch: lintian found errors or warnings"
   fi
-  if [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]; then
-    pass "$arch: the .deb is version $version"
+  if [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] &&
+     dpkg-deb -f "$deb" Description | grep -qF "Built from commit $commit."; then
+    pass "$arch: the .deb is version $version and names the commit"
   else
-    fail "$arch: the .deb's version is $(dpkg-deb -f "$deb" Version), not $version"
+    fail "$arch: the .deb's version is $(dpkg-deb -f "$deb" Version), not $version, or its" \
+         "description does not name the commit"
   fi
 
   mkdir -p "$tree"
@@ -105,6 +235,11 @@ check_linux() {
     cat "$work/elf.log"
     fail "$arch: packaged .so fails the hardening checks"
   fi
+  if [ "$(version_note "$so")" = "$version" ] && strings -a "$so" | grep -qxF "$version"; then
+    pass "$arch: the .so's version note says $version"
+  else
+    fail "$arch: the .so carries no version note saying $version"
+  fi
   local binary csv want
   for binary in QELVUXAUTH64.so authhost; do
     csv=$(checksec --output=csv --file="$plugin_dir/$binary")
@@ -115,14 +250,84 @@ check_linux() {
     pass "$arch: checksec $binary: $(cut -d, -f1-8 <<<"$csv")"
   done
 
+  # The man page's numbered steps: one tagged paragraph each, none broken in two.
+  local page=$tree/deb/usr/share/man/man1/authhost.1.gz
+  if [ "$(zcat "$page" | sed -n '/^\.SS "Steps:"/,/^\.PP/p' | grep -c '^\.IP [0-9]\. 4$')" -eq 6 ] &&
+     ! zcat "$page" | sed -n '/^\.SS "Steps:"/,/^\.PP/p' | grep -qx '\.IP'; then
+    pass "$arch: the man page lists the six steps"
+  else
+    zcat "$page" | sed -n '/^\.SS "Steps:"/,/^\.PP/p'
+    fail "$arch: the man page's steps are garbled"
+  fi
+
   mkdir -p "$tree/tgz" "$tree/debug"
   tar -xzf "$tgz" -C "$tree/tgz"
   for binary in QELVUXAUTH64.so authhost; do
     cmp -s "$plugin_dir/$binary" "$(find "$tree/tgz" -name "$binary" -type f)" ||
       fail "$arch: $binary differs between the .deb and the .tar.gz"
   done
-  # The split-off symbols belong to exactly these binaries.
-  tar -xzf "$dist/qelvuxauth-$version-linux-$processor-debug.tar.gz" -C "$tree/debug"
+
+  # The RPM: the same binaries in the RHEL-family layout, rpmlint-clean.
+  local rpm=$dist/qelvuxauth-$version-1.$processor.rpm
+  if rpmlint -c packaging/rpmlint.toml "$rpm" >"$work/rpmlint.log" 2>&1 &&
+     grep -q ' 0 errors, 0 warnings' "$work/rpmlint.log"; then
+    pass "$arch: rpmlint: no errors, no warnings (packaging/rpmlint.toml gives each filter's reason)"
+  else
+    cat "$work/rpmlint.log"
+    fail "$arch: rpmlint found errors or warnings"
+  fi
+  local listed
+  listed=$(rpm -qlp "$rpm" 2>/dev/null)
+  for want in /usr/lib64/qelvuxauth/QELVUXAUTH64.so /usr/lib64/qelvuxauth/authhost /usr/bin/authhost \
+              /usr/include/qelvuxauth/host_interface.h /usr/share/man/man1/authhost.1.gz \
+              /usr/share/licenses/qelvuxauth/LICENSE /usr/share/doc/qelvuxauth/NEWS; do
+    grep -qx "$want" <<<"$listed" || fail "$arch: the RPM does not hold $want"
+  done
+  mkdir -p "$tree/rpm"
+  (cd "$tree/rpm" && rpm2cpio "$rpm" | cpio -idm --quiet)
+  for binary in QELVUXAUTH64.so authhost; do
+    cmp -s "$tree/rpm/usr/lib64/qelvuxauth/$binary" "$(find "$tree/tgz" -name "$binary" -type f)" ||
+      fail "$arch: $binary differs between the RPM and the .tar.gz"
+  done
+  if [ "$(rpm -qp --qf '%{VERSION} %{ARCH}' "$rpm" 2>/dev/null)" = "$version $processor" ] &&
+     [ "$(readlink "$tree/rpm/usr/bin/authhost")" = ../lib64/qelvuxauth/authhost ] &&
+     rpm -qp --qf '%{DESCRIPTION}' "$rpm" 2>/dev/null | grep -qF "Built from commit $commit."; then
+    pass "$arch: the RPM: $version, /usr/lib64/qelvuxauth, the .tar.gz's binaries, the commit named"
+  else
+    fail "$arch: the RPM's version, architecture, authhost link or description is wrong"
+  fi
+
+  # The floor, over every ELF file of both packages; the .deb's Depends says the same.
+  local elf floor newest=0 checked=0
+  while IFS= read -r elf; do
+    checked=$((checked + 1))
+    if ! floor=$(glibc_floor "$elf"); then
+      fail "$arch: ${elf#"$tree"/} needs the $floor"
+    elif version_le "$floor" 2.17; then
+      version_le "$floor" "$newest" || newest=$floor
+    else
+      fail "$arch: ${elf#"$tree"/} needs GLIBC_$floor, past the 2.17 floor"
+    fi
+  done < <(find "$tree/deb" "$tree/tgz" "$tree/rpm" -type f -exec sh -c \
+             'head -c4 "$1" | grep -q "ELF" && echo "$1"' sh {} \;)
+  [ $checked -ge 6 ] || fail "$arch: only $checked ELF files found to check the floor of"
+  pass "$arch: $checked ELF files need at most GLIBC_$newest and no C++ runtime"
+  if [ "$(dpkg-deb -f "$deb" Depends)" = "libc6 (>= $newest)" ]; then
+    pass "$arch: the .deb depends on libc6 (>= $newest), what its binaries need"
+  else
+    fail "$arch: the .deb depends on '$(dpkg-deb -f "$deb" Depends)', its binaries on" \
+         "GLIBC_$newest"
+  fi
+
+  # The split-off symbols belong to exactly these binaries; the archive holds files only, so
+  # unpacking it over an installation changes no folder.
+  local debug_archive=$dist/qelvuxauth-$version-linux-$processor-debug.tar.gz
+  tar -xzf "$debug_archive" -C "$tree/debug"
+  if tar -tvzf "$debug_archive" | grep -v '^-'; then
+    fail "$arch: the debug archive holds entries that are not files (above)"
+  else
+    pass "$arch: the debug archive holds files only"
+  fi
   local debug_file
   for binary in QELVUXAUTH64.so authhost; do
     debug_file=$(find "$tree/debug" -name "$binary.debug")
@@ -134,8 +339,12 @@ check_linux() {
     fi
   done
   demo "$arch: the .deb's /usr/bin/authhost" "$@" "$tree/deb/usr/bin/authhost"
-  [ "$("$@" "$tree/deb/usr/bin/authhost" --version | head -1)" = "authhost $version" ] ||
-    fail "$arch: authhost --version does not say $version"
+  if [ "$("$@" "$tree/deb/usr/bin/authhost" --version)" = \
+       "$(printf 'authhost %s\ncommit %s' "$version" "$commit")" ]; then
+    pass "$arch: authhost --version names $version and the commit"
+  else
+    fail "$arch: authhost --version does not say $version and commit $commit"
+  fi
 }
 
 demo() {  # demo NAME COMMAND...: the demo must exit 0
@@ -151,20 +360,9 @@ demo() {  # demo NAME COMMAND...: the demo must exit 0
 
 check_linux amd64 x86_64
 check_linux arm64 aarch64 qemu-aarch64 -L /usr/aarch64-linux-gnu
-# The cross-built package names by hand what dpkg-shlibdeps finds for the native one.
-if [ "$(dpkg-deb -f "$dist/qelvuxauth_${version}_arm64.deb" Depends)" = \
-     "$(dpkg-deb -f "$dist/qelvuxauth_${version}_amd64.deb" Depends)" ]; then
-  pass "arm64 and amd64 .debs depend alike"
-else
-  fail "the arm64 .deb's Depends differ from the amd64 one's"
-fi
-if grep -rlaF -e "$first" -e "$second" -e "$root" "$work/amd64" "$work/arm64"; then
-  fail "a build path reached the files above"
-else
-  pass "no build path in any packaged or debug file"
-fi
 
 # ---- the Windows zip ----
+zip=$dist/qelvuxauth-$version-windows-x64.zip
 zip_tree=$work/zip
 unzip -q "$zip" -d "$zip_tree"
 dll=$(find "$zip_tree" -name QELVUXAUTH64.dll)
@@ -178,6 +376,25 @@ else
   cat "$work/dll.log"
   fail "packaged DLL fails the image checks"
 fi
+# The version resource's strings are UTF-16: FileVersion and ProductVersion.
+if [ "$(strings -a -el "$dll" | grep -cxF "$version")" -ge 2 ]; then
+  pass "the DLL's version resource says $version"
+else
+  fail "the DLL's version resource does not say $version"
+fi
+# GetTickCount64 is Windows 6.0's (Vista): the header must not promise less.
+for image in "$dll" "$exe"; do
+  header=$($objdump -p "$image")
+  os=$(awk '/^MajorOSystemVersion/ {major=$2} /^MinorOSystemVersion/ {print major "." $2}' \
+       <<<"$header")
+  subsystem=$(awk '/^MajorSubsystemVersion/ {major=$2} /^MinorSubsystemVersion/ {print major "." $2}' \
+              <<<"$header")
+  if [ "$os" = "6.0" ] && [ "$subsystem" = "6.0" ]; then
+    pass "$(basename "$image"): the header says Windows 6.0"
+  else
+    fail "$(basename "$image"): the header says OS $os, subsystem $subsystem, not 6.0"
+  fi
+done
 if $objdump -h "$exe" | grep -q '\.debug_'; then
   fail "authhost.exe still carries debug sections"
 fi
@@ -186,13 +403,153 @@ if grep -rlaF -e "$first" -e "$second" -e "$root" "$zip_tree" "$work/zip-debug";
   fail "a build path reached the Windows files above"
 fi
 
+# ---- what every archive holds, and what none may ----
+mkdir -p "$work/source"
+tar -xzf "$dist/qelvuxauth-$version.tar.gz" -C "$work/source"
+source_tree=$work/source/qelvuxauth-$version
+for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/amd64/rpm" "$work/arm64/deb" \
+            "$work/arm64/tgz" "$work/arm64/rpm" "$zip_tree" "$source_tree"; do
+  for name in NEWS SECURITY.md THIRD-PARTY-NOTICES; do
+    [ -n "$(find "$tree" -name "$name" -type f)" ] || fail "no $name in ${tree#"$work"/}"
+  done
+done
+pass "NEWS, SECURITY.md and THIRD-PARTY-NOTICES in every package and archive"
+# The notices name what is linked into each binary, with the licences' texts.
+notices=$(find "$zip_tree" -name THIRD-PARTY-NOTICES)
+for want in "GCC RUNTIME LIBRARY EXCEPTION" "winpthreads" "Zope Public License" \
+            "Permission is hereby granted"; do
+  grep -q "$want" "$notices" || fail "THIRD-PARTY-NOTICES lacks '$want'"
+done
+grep -q 'GCC-exception-3.1' "$work/amd64/deb/usr/share/doc/qelvuxauth/copyright" ||
+  fail "the .deb's copyright file does not name libstdc++'s licence"
+if grep -rlaF -e "$secret_note" "$work/amd64" "$work/arm64" "$zip_tree" "$work/zip-debug" \
+     "$work/source" ||
+   find "$work/amd64" "$work/arm64" "$zip_tree" "$work/source" -name 'zz-private-notes*' | grep .
+then
+  fail "an untracked file of the checkout reached the files above"
+else
+  pass "the untracked file reached no package"
+fi
+if grep -rlaF -e "$first" -e "$second" -e "$root" "$work/amd64" "$work/arm64"; then
+  fail "a build path reached the files above"
+else
+  pass "no build path in any packaged or debug file"
+fi
+
 # ---- installed, the demo runs against the installed plug-in ----
-cmake --install "$first/build-release" --prefix "$work/prefix" >/dev/null
+release_build=$first/build-release-source/qelvuxauth-$version/build-release
+cmake --install "$release_build" --prefix "$work/prefix" >/dev/null
 demo "cmake --install --prefix" "$work/prefix/bin/authhost"
-DESTDIR=$work/destdir cmake --install "$first/build-release" >/dev/null
+DESTDIR=$work/destdir cmake --install "$release_build" >/dev/null
 demo "DESTDIR install" "$work/destdir/usr/bin/authhost"
 wine_prefix=$root/build-windows/wine-prefix
 demo "zip's authhost.exe under Wine" cmake/wine-run.sh "$wine_prefix" "$exe"
 
+# ---- signatures, with throw-away keys made here ----
+if grep -q 'authhost.exe are not signed' "$work/first.log" &&
+   grep -q 'SHA256SUMS is not signed' "$work/first.log"; then
+  pass "an unsigned release says so"
+else
+  fail "release.sh does not say that the release is unsigned"
+fi
+keys=$work/keys
+mkdir -p "$keys" && chmod 700 "$keys"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/ca.key" -out "$keys/ca.pem" -days 2 \
+  -subj "/CN=QELVUXauth throw-away test CA" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$keys/signer.key" -out "$keys/signer.csr" \
+  -subj "/CN=QELVUXauth throw-away code signer" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' \
+  >"$keys/signer.ext"
+openssl x509 -req -in "$keys/signer.csr" -CA "$keys/ca.pem" -CAkey "$keys/ca.key" \
+  -CAcreateserial -out "$keys/signer.pem" -days 2 -extfile "$keys/signer.ext" 2>/dev/null
+export GNUPGHOME=$keys/gnupg
+mkdir -p "$GNUPGHOME" && chmod 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key 'QELVUXauth throw-away <release@example.invalid>' \
+  rsa2048 sign 1d 2>/dev/null
+signed=$work/signed
+cp -a "$dist" "$signed"
+if SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) QELVUX_SIGN_CERT=$keys/signer.pem \
+     QELVUX_SIGN_KEY=$keys/signer.key QELVUX_GPG_KEY=release@example.invalid \
+     scripts/release-sign.sh "$signed" "$version" "$commit" >"$work/sign.log" 2>&1; then
+  if gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" 2>/dev/null &&
+     (cd "$signed" && sha256sum --check --quiet SHA256SUMS); then
+    pass "SHA256SUMS.asc: gpg --verify holds, and SHA256SUMS over the signed files"
+  else
+    fail "the signed release's SHA256SUMS.asc or SHA256SUMS does not hold"
+  fi
+  cp "$signed/SHA256SUMS" "$work/tampered"
+  sed -i '1s/^./0/' "$work/tampered"
+  ! gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$work/tampered" 2>/dev/null ||
+    fail "gpg --verify accepted a changed SHA256SUMS"
+  python3 scripts/check_release_sbom.py "$signed" "$version" >"$work/sbom.log" 2>&1 ||
+    { cat "$work/sbom.log"; fail "the signed release's SBOM does not match it"; }
+  unzip -q "$signed/qelvuxauth-$version-windows-x64.zip" -d "$work/signed-zip"
+  for image in QELVUXAUTH64.dll authhost.exe; do
+    file=$(find "$work/signed-zip" -name "$image")
+    if osslsigncode verify -CAfile "$keys/ca.pem" -in "$file" >"$work/verify-sig.log" 2>&1; then
+      pass "$image: osslsigncode verify holds against the throw-away CA"
+    else
+      cat "$work/verify-sig.log"
+      fail "$image: the Authenticode signature does not verify"
+    fi
+    osslsigncode remove-signature -in "$file" -out "$work/$image.unsigned" >/dev/null 2>&1
+    if cmp -s "$work/$image.unsigned" "$(find "$zip_tree" -name "$image")"; then
+      pass "$image: with the signature removed, the unsigned release's bytes"
+    else
+      fail "$image: removing the signature does not give back the unsigned release's bytes"
+    fi
+  done
+else
+  cat "$work/sign.log"
+  fail "release-sign.sh failed"
+fi
+unset GNUPGHOME
+
+# ---- on Debian 11: the .deb installs and runs, the .tar.gz's authhost runs ----
+# A copy of a plain bullseye root (kept between runs), which this check may change.
+plain=$(buildroot_ensure plain)
+old=$work/bullseye
+cp -a "$plain" "$old"
+cp "$dist/qelvuxauth_${version}_amd64.deb" "$old/tmp/"
+cp -a "$work/amd64/tgz" "$old/tmp/tgz"
+# With a /proc of its own: authhost finds the plug-in beside its real path through it.
+in_old() {
+  unshare --mount --propagation private -- \
+    sh -c 'mount -t proc proc "$1/proc" && exec chroot "$@"' sh "$old" "$@"
+}
+if in_old dpkg -i "/tmp/qelvuxauth_${version}_amd64.deb" >"$work/old.log" 2>&1; then
+  pass "Debian 11 (glibc $(in_old dpkg-query -W -f='${Version}' libc6)): the .deb installs"
+  demo "Debian 11: the installed authhost" in_old authhost
+  in_old dpkg --purge qelvuxauth >>"$work/old.log" 2>&1 || fail "Debian 11: dpkg --purge failed"
+  if in_old sh -c 'ls -d /usr/lib/x86_64-linux-gnu/qelvuxauth /usr/share/doc/qelvuxauth \
+                         /usr/bin/authhost /usr/include/qelvuxauth' 2>/dev/null; then
+    fail "Debian 11: dpkg --purge left the files above"
+  fi
+else
+  cat "$work/old.log"
+  fail "Debian 11: the .deb does not install"
+fi
+old_tgz_authhost=$(cd "$old" && find tmp/tgz -path '*/bin/authhost')
+demo "Debian 11: the .tar.gz's authhost" in_old "/$old_tgz_authhost"
+# arm64 against bullseye's arm64 C library (the build root's cross sysroot).
+build_root=$(buildroot_path)
+demo "Debian 11 arm64 C library: the .tar.gz's authhost" \
+  qemu-aarch64 -L "$build_root/usr/aarch64-linux-gnu" \
+  "$(find "$work/arm64/tgz" -path '*/bin/authhost')"
+rm -rf "$old"
+
+# ---- the source archive builds and passes its tests without git ----
+if [ -e "$source_tree/.git" ]; then
+  fail "the source archive holds .git"
+fi
+if (cd "$source_tree" && run_logged "$work/source.log" cmake --workflow --preset default); then
+  pass "the source archive builds and passes its tests without git"
+  "$source_tree/build/bin/authhost" --version | head -1 | grep -qxF "authhost $version" ||
+    fail "the source archive's build does not say $version"
+else
+  fail "the source archive does not build or pass its tests"
+fi
+
+figure "release check" "$((SECONDS - started)) s"
 echo "== reproducible release: $compared files in dist/ alike in two builds, $failures problems"
 [ $failures -eq 0 ]

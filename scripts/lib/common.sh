@@ -3,9 +3,10 @@
 # log, and the one-line figures the check scripts end with.
 
 # need_packages PACKAGE...: installs the missing Debian packages with apt-get when run as root;
-# otherwise names them and fails.
+# otherwise names them and fails. It never removes an installed package to make room: when one
+# is in the way it names it and fails, and the caller decides.
 need_packages() {
-  local missing=() package
+  local missing=() package removals
   for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
@@ -20,7 +21,19 @@ need_packages() {
   fi
   echo "installing ${missing[*]} ..." >&2
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  if DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-remove --no-install-recommends \
+       "${missing[@]}" >&2; then
+    return 0
+  fi
+  # What apt would have removed: the packages that conflict with the ones needed.
+  removals=$(apt-get install -s --no-install-recommends "${missing[@]}" 2>/dev/null |
+             sed -n 's/^Remv \([^ ]*\).*/\1/p' | tr '\n' ' ')
+  if [ -n "$removals" ]; then
+    echo "need_packages: installing ${missing[*]} would remove ${removals% }, which conflicts" \
+         "with them; nothing was removed. Remove it yourself (apt-get remove ${removals% })" \
+         "and run again, or run this on a machine without it." >&2
+  fi
+  return 1
 }
 
 # cpu_count: how many compilers or test processes to run at once.

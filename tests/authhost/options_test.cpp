@@ -141,7 +141,10 @@ TEST(Version, PrintsTheProgramAndItsVersion) {
     for (const char *flag : {"--version", "-V"}) {
         qelvux::authhost::test::Result result = runAuthhost({flag});
         EXPECT_EQ(result.exitCode, 0) << describe(result);
-        EXPECT_TRUE(std::regex_match(result.out, std::regex("authhost [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        EXPECT_TRUE(std::regex_match(
+            result.out,
+            std::regex("authhost [0-9]+\\.[0-9]+\\.[0-9]+(\\+git[0-9]{8}\\.[0-9a-f]{7})?\n"
+                       "commit ([0-9a-f]{40}|unknown)\n")))
             << flag << ": " << result.out;
     }
 }

@@ -31,7 +31,7 @@ int dispatch(const qelvux::authhost::ParsedOptions &parsed) {
             fputs(kHelpText, stdout);
             return kExitOk;
         case Command::kVersion:
-            printf("authhost %s\n", AUTHHOST_VERSION);
+            printf("authhost %s\ncommit %s\n", AUTHHOST_VERSION, AUTHHOST_COMMIT);
             return kExitOk;
         case Command::kDecode:
             return decodeCommand(parsed.options);

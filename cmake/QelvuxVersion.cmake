@@ -1,0 +1,59 @@
+# QelvuxVersion.cmake - the version text every binary and package carries, and the commit it was
+# built from. The release's own commit (tagged v<version>) is plain <version>; any other commit
+# is <version>+git<YYYYMMDD>.<abbreviated commit>, which dpkg and rpm sort after the release, so
+# two builds of different commits never pass for the same version.
+#
+# Where it comes from, first match: QELVUX_VERSION_TEXT and QELVUX_COMMIT given on the command
+# line; the source-stamp file that ./scripts/release.sh puts in its export and in the source
+# archive; git, for a checkout (read when configuring); else the bare version of an unknown
+# commit.
+set(stamp ${PROJECT_SOURCE_DIR}/source-stamp)
+if(DEFINED QELVUX_VERSION_TEXT AND DEFINED QELVUX_COMMIT)
+  # As given.
+elseif(EXISTS ${stamp})
+  file(STRINGS ${stamp} stamp_lines REGEX "^(version|commit)=")
+  foreach(line IN LISTS stamp_lines)
+    if(line MATCHES "^version=(.+)$")
+      set(QELVUX_VERSION_TEXT ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^commit=([0-9a-f]+)$")
+      set(QELVUX_COMMIT ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${stamp})
+else()
+  find_package(Git QUIET)
+  if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse HEAD
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE git_status
+                    OUTPUT_VARIABLE QELVUX_COMMIT OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
+                            ${GIT_EXECUTABLE} log -1 --format=%cd --date=format-local:%Y%m%d
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE commit_day OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${GIT_EXECUTABLE} tag --points-at HEAD
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE commit_tags OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT git_status EQUAL 0 OR NOT QELVUX_COMMIT MATCHES "^[0-9a-f]+$")
+    set(QELVUX_COMMIT unknown)
+    set(QELVUX_VERSION_TEXT ${PROJECT_VERSION})
+  else()
+    string(REPLACE "\n" ";" commit_tags "${commit_tags}")
+    if("v${PROJECT_VERSION}" IN_LIST commit_tags)
+      set(QELVUX_VERSION_TEXT ${PROJECT_VERSION})
+    else()
+      string(SUBSTRING ${QELVUX_COMMIT} 0 7 short_commit)
+      set(QELVUX_VERSION_TEXT ${PROJECT_VERSION}+git${commit_day}.${short_commit})
+    endif()
+  endif()
+endif()
+# It goes into C strings, an assembler string, file names and the Debian version field.
+if(NOT QELVUX_VERSION_TEXT MATCHES "^${PROJECT_VERSION}(\\+git[0-9]+\\.[0-9a-f]+)?$")
+  message(FATAL_ERROR "version '${QELVUX_VERSION_TEXT}' is not ${PROJECT_VERSION} or "
+                      "${PROJECT_VERSION}+git<date>.<commit>")
+endif()
+if(NOT QELVUX_COMMIT MATCHES "^([0-9a-f]+|unknown)$")
+  message(FATAL_ERROR "commit '${QELVUX_COMMIT}' is not a commit name")
+endif()
+message(STATUS "Version ${QELVUX_VERSION_TEXT}, commit ${QELVUX_COMMIT}")
+unset(stamp)

@@ -1,0 +1,26 @@
+# toolchain-common.cmake - the part both build-root toolchains share: every tool of
+# QELVUX_BUILDROOT_TRIPLET from the root, and nothing searched for on this machine.
+set(tools ${CMAKE_CURRENT_LIST_DIR}/bin/${QELVUX_BUILDROOT_TRIPLET})
+set(CMAKE_C_COMPILER ${tools}-gcc)
+set(CMAKE_CXX_COMPILER ${tools}-g++)
+set(CMAKE_AR ${tools}-ar CACHE FILEPATH "Archiver")
+set(CMAKE_RANLIB ${tools}-ranlib CACHE FILEPATH "Archive indexer")
+set(CMAKE_NM ${tools}-nm CACHE FILEPATH "Symbol lister")
+set(CMAKE_OBJCOPY ${tools}-objcopy CACHE FILEPATH "Object copier")
+set(CMAKE_OBJDUMP ${tools}-objdump CACHE FILEPATH "Object dumper")
+set(CMAKE_STRIP ${tools}-strip CACHE FILEPATH "Stripper")
+set(CMAKE_READELF ${tools}-readelf CACHE FILEPATH "ELF reader")
+set(CMAKE_LINKER ${tools}-ld CACHE FILEPATH "Linker")
+set(CMAKE_C_COMPILER_AR ${tools}-gcc-ar CACHE FILEPATH "Archiver for LTO")
+set(CMAKE_CXX_COMPILER_AR ${tools}-gcc-ar CACHE FILEPATH "Archiver for LTO")
+set(CMAKE_C_COMPILER_RANLIB ${tools}-gcc-ranlib CACHE FILEPATH "Indexer for LTO")
+set(CMAKE_CXX_COMPILER_RANLIB ${tools}-gcc-ranlib CACHE FILEPATH "Indexer for LTO")
+unset(tools)
+# Libraries and headers are the root's, through its compilers: none of this machine's.
+set(CMAKE_FIND_ROOT_PATH /nonexistent)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# gcc 10's crtbeginS.o and crtendS.o carry no CET or BTI mark: the plug-in is linked without them.
+set(QELVUX_UNMARKED_START_FILES ON)

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+# check_release_sbom.py DIST VERSION - the release check's reading of the SBOM: SPDX 2.3, every
+# file of DIST with its SHA-256, each shipped binary statically linked to exactly the runtime
+# libraries it carries, each of those with a licence and a version.
+import hashlib
+import json
+import os
+import sys
+
+dist, version = sys.argv[1:3]
+doc = json.load(open(os.path.join(dist, "qelvuxauth-%s.spdx.json" % version)))
+problems = []
+if doc.get("spdxVersion") != "SPDX-2.3" or doc.get("dataLicense") != "CC0-1.0":
+    problems.append("not an SPDX 2.3 document")
+files = {f["fileName"]: f for f in doc["files"]}
+packages = {p["SPDXID"]: p for p in doc["packages"]}
+links = {}
+for r in doc["relationships"]:
+    if r["relationshipType"] == "STATIC_LINK":
+        links.setdefault(r["spdxElementId"], set()).add(packages[r["relatedSpdxElement"]]["name"])
+for name in sorted(os.listdir(dist)):
+    if name in ("SHA256SUMS", "SHA256SUMS.asc") or name.endswith(".spdx.json"):
+        continue
+    entry = files.get("./" + name)
+    digest = hashlib.sha256(open(os.path.join(dist, name), "rb").read()).hexdigest()
+    if not entry:
+        problems.append("no entry for " + name)
+    elif entry["checksums"][0]["checksumValue"] != digest:
+        problems.append("the SHA-256 of %s is not the file's" % name)
+want = {"authhost": {"libstdc++", "libgcc"}, "QELVUXAUTH64.so": {"libstdc++", "libgcc"},
+        "QELVUXAUTH64.dll": {"libstdc++", "libgcc"},
+        "authhost.exe": {"libstdc++", "libgcc", "winpthreads", "mingw-w64-runtime"}}
+binaries = 0
+for name, entry in files.items():
+    base = os.path.basename(name)
+    if base in want:
+        binaries += 1
+        if links.get(entry["SPDXID"]) != want[base]:
+            problems.append("%s links %s, not %s" % (name, links.get(entry["SPDXID"]), want[base]))
+# Two of each in the .debs, the RPMs and the Linux archives, two in the zip.
+if binaries != 14:
+    problems.append("%d binaries, not 14" % binaries)
+for p in doc["packages"]:
+    if "NOASSERTION" in (p["licenseConcluded"], p["versionInfo"]):
+        problems.append("no licence or version for " + p["name"])
+for problem in problems:
+    print(problem)
+if problems:
+    sys.exit(1)
+print("%d files, %d binaries with what they link" % (len(files), binaries))

@@ -270,9 +270,14 @@ TEST(Checker, EveryOtherLibraryLoadedIsNamed) {
     Result text = runAuthhost({"--plugin", brokenPath("code_in_another_library")});
     EXPECT_NE(text.out.find("also loaded "), std::string::npos) << describe(text);
 
-    // The real plug-in brings in nothing.
+    // The real plug-in brings in nothing, and carries the version of the build that made it.
     Result plain = runAuthhost({"--json"});
-    EXPECT_EQ(parseJson(plain.out)["otherLibraries"].size(), 0u) << plain.out;
+    nlohmann::json report = parseJson(plain.out);
+    EXPECT_EQ(report["otherLibraries"].size(), 0u) << plain.out;
+    EXPECT_EQ(report["pluginVersion"], report["authhost"]) << plain.out;
+    Result brokenText = runAuthhost({"--plugin", brokenPath("code_in_another_library")});
+    EXPECT_NE(brokenText.out.find(", no version mark\n"), std::string::npos)
+        << describe(brokenText);
 }
 
 // The loader's own message names things from the file: an undefined symbol's name is the

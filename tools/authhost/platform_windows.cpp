@@ -47,6 +47,25 @@ bool toWide(const std::string &text, std::wstring *wide) {
                                static_cast<int>(text.size()), &(*wide)[0], count) == count;
 }
 
+// The typed line as UTF-8, converted in wiped storage.
+bool appendUtf8(const wchar_t *wide, size_t size, SecretBytes *line) {
+    if (size == 0) {
+        return true;
+    }
+    int count = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(size),
+                                    nullptr, 0, nullptr, nullptr);
+    if (count <= 0) {
+        return false;
+    }
+    std::vector<char, WipingAllocator<char>> utf8(static_cast<size_t>(count));
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(size),
+                            utf8.data(), count, nullptr, nullptr) != count) {
+        return false;
+    }
+    line->append(utf8.data(), utf8.size());
+    return true;
+}
+
 std::wstring widePath(const std::string &path) {
     std::wstring wide;
     if (!toWide(path, &wide)) {
@@ -180,8 +199,9 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         std::wstring widePrompt;
         toWide(prompt, &widePrompt);
         writeConsole(widePrompt.data(), widePrompt.size());
-        // One UTF-16 unit at a time, so no buffer beyond the line holds the secret.
-        std::wstring typed;
+        // One UTF-16 unit at a time into wiped storage, so no buffer beyond the line holds the
+        // secret, and none that growth gives back.
+        std::vector<wchar_t, WipingAllocator<wchar_t>> typed;
         bool gotAny = false;
         for (;;) {
             wchar_t unit = 0;
@@ -207,16 +227,10 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
             }
             unit = 0;
         }
-        std::string utf8;
-        if (ok && !toUtf8(typed.data(), typed.size(), &utf8)) {
+        if (ok && !appendUtf8(typed.data(), typed.size(), line)) {
             *error = "the typed text is not valid Unicode";
             ok = false;
         }
-        if (ok) {
-            line->append(utf8.data(), utf8.size());
-        }
-        wipeMemory(&typed[0], typed.size() * sizeof(wchar_t));
-        wipeMemory(&utf8[0], utf8.size());
         if (InterlockedExchange(&g_modeChanged, 0) != 0) {
             SetConsoleMode(g_consoleIn, g_savedMode);
         }

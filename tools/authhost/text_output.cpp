@@ -91,8 +91,9 @@ void printToken(FILE *out, const SecretBytes &token, const TokenLayout &layout, 
         std::string secret =
             bytesCount(layout.secretLength) + " at offset " + std::to_string(layout.secret.begin);
         if (revealSecret) {
-            field(out, "secret",
-                  secret + ": " + quotedShort(chars + layout.secret.begin, layout.secretLength));
+            fprintf(out, "  %-9s %s: ", "secret", secret.c_str());
+            writeQuotedShort(out, chars + layout.secret.begin, layout.secretLength);
+            fputc('\n', out);
         } else {
             field(out, "secret", secret + ", masked (--reveal-secret shows them)");
         }

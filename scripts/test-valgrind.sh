@@ -26,6 +26,8 @@ known=" $bin/plugin_tests $bin/authhost_tests $bin/c_host_test "
 # readelf over the file, nothing of ours runs
 skipped=" $PWD/tests/hardening/check_elf_hardening.sh $PWD/tests/hardening/check_imports.sh "
 skipped+=" $bin/qelvux_bench "  # Google Benchmark's threads and caches; the tests cover the plug-in
+# authhost under an allocator hook of its own, started through /usr/bin/env, which is not traced
+skipped+=" $bin/authhost_memory_tests "
 while read -r program; do
   case "$known$skipped" in
     *" $program "*) ;;

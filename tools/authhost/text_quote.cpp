@@ -14,10 +14,10 @@ constexpr size_t kShownBytes = 48;
 size_t escapeByte(unsigned char c, char escape[4]) {
     const char *named = c == '"'    ? "\\\""
                         : c == '\\' ? "\\\\"
-                        : c == '\n'  ? "\\n"
-                        : c == '\t'  ? "\\t"
-                        : c == '\r'  ? "\\r"
-                                     : nullptr;
+                        : c == '\n' ? "\\n"
+                        : c == '\t' ? "\\t"
+                        : c == '\r' ? "\\r"
+                                    : nullptr;
     if (named != nullptr) {
         escape[0] = named[0];
         escape[1] = named[1];

@@ -2,6 +2,7 @@
 // platform_windows.cpp - console, command line and private files on Windows. Text crosses the
 // system boundary as UTF-16 and lives in authhost as UTF-8, so no code page changes it: the same
 // input gives the same token bytes as on Linux.
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -327,6 +328,20 @@ bool writePrivateFile(const std::string &path, const unsigned char *data, size_t
 FILE *openFile(const std::string &path, const char *mode) {
     std::wstring wideMode(mode, mode + strlen(mode));
     return _wfopen(widePath(path).c_str(), wideMode.c_str());
+}
+
+FILE *openRegularFile(const std::string &path, std::string *error) {
+    FILE *file = openFile(path, "rb");
+    if (file == nullptr) {
+        *error = strerror(errno);
+        return nullptr;
+    }
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+        *error = "not a regular file";
+        fclose(file);
+        return nullptr;
+    }
+    return file;
 }
 
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {

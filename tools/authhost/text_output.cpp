@@ -179,7 +179,8 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
 }
 
 void printDecodeText(FILE *out, const DecodeReport &report, bool revealSecret) {
-    fprintf(out, "file        %s\n", report.file == "-" ? "standard input" : report.file.c_str());
+    fprintf(out, "file        %s\n",
+            report.file == "-" ? "standard input" : printableOrQuoted(report.file).c_str());
     if (report.result != Outcome::kInputFailed) {
         printToken(out, report.token, report.layout, revealSecret);
     }

@@ -2,6 +2,7 @@
 // text_quote.cpp - C-style quoting.
 #include "text_quote.h"
 
+#include "utf8.h"
 #include "wiping_allocator.h"
 
 namespace qelvux::authhost {
@@ -85,20 +86,11 @@ size_t printableLength(const unsigned char *bytes, size_t available) {
     if (lead < 0x80) {
         return lead >= 0x20 && lead < 0x7f ? 1 : 0;
     }
-    size_t length = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
-    if (length == 0 || length > available || lead > 0xf4) {
+    // The C1 controls, U+0080 to U+009F, are C2 80 to C2 9F.
+    if (lead == 0xc2 && available > 1 && bytes[1] < 0xa0) {
         return 0;
     }
-    unsigned long point = lead & (0x7fu >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((bytes[i] & 0xc0) != 0x80) {
-            return 0;
-        }
-        point = (point << 6) | (bytes[i] & 0x3fu);
-    }
-    static const unsigned long kMinimum[] = {0, 0, 0xa0, 0x800, 0x10000};
-    bool surrogate = point >= 0xd800 && point <= 0xdfff;
-    return point < kMinimum[length] || point > 0x10ffff || surrogate ? 0 : length;
+    return utf8SequenceLength(bytes, available);
 }
 
 }  // namespace

@@ -109,9 +109,10 @@ bool readMaps() {
 uintptr_t g_stackLow = 0;
 uintptr_t g_stackHigh = 0;
 
-// What calls that have returned left below the current frame.
+// What calls that have returned left below the current frame. The scan's own frames lie there
+// too; they hold no secret, and no call of the C library's runs before the scan.
 void scanDeadStack(const char *what) {
-    uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - 256;
+    uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (g_stackLow < frame && frame < g_stackHigh) {
         scan(what, reinterpret_cast<const void *>(g_stackLow), frame - g_stackLow);
     }

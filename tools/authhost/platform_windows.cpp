@@ -345,23 +345,38 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
 }
 
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
-    std::wstring wide = widePath(path);
-    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    // The file itself, once open, says where it really is: links and junctions resolved.
+    HANDLE file = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+        *error = path + (missing ? ": No such file or directory" : ": cannot be opened");
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    bool regular = GetFileInformationByHandle(file, &info) != 0 &&
+                   (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    DWORD size = regular ? GetFinalPathNameByHandleW(file, nullptr, 0, flags) : 0;
     std::wstring full(size, L'\0');
-    DWORD length = size == 0 ? 0 : GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+    DWORD length = size == 0 ? 0 : GetFinalPathNameByHandleW(file, &full[0], size, flags);
+    CloseHandle(file);
+    if (!regular) {
+        *error = path + ": not a regular file";
+        return false;
+    }
     if (length == 0 || length >= size) {
         *error = path + ": cannot be resolved";
         return false;
     }
     full.resize(length);
-    DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        *error = path + ": No such file or directory";
-        return false;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        *error = path + ": not a regular file";
-        return false;
+    // "\\?\C:\..." and "\\?\UNC\server\..." in the forms people type.
+    if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+        full = L"\\" + full.substr(7);
+    } else if (full.compare(0, 4, L"\\\\?\\") == 0) {
+        full = full.substr(4);
     }
     return toUtf8(full.data(), full.size(), absolute);
 }

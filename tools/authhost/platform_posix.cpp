@@ -14,6 +14,7 @@
 
 #include "line_reader.h"
 #include "platform.h"
+#include "private_file.h"
 
 namespace qelvux::authhost {
 
@@ -217,18 +218,6 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     return ok;
 }
 
-namespace {
-
-std::string folderOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::string folder = folderOf(path);
     struct stat info;
@@ -260,42 +249,49 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     return true;
 }
 
-bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
-                      std::string *error) {
-    std::string temporary = folderOf(path) + "/.authhost-token-XXXXXX";
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+    file->path = folder + "/.authhost-token-XXXXXX";
     // mkstemp creates the file anew (O_EXCL) with mode 0600, owned by whoever runs authhost.
-    int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    int fd = mkostemp(&file->path[0], O_CLOEXEC);
     if (fd < 0) {
-        *error = path + ": cannot create a file beside it: " + strerror(errno);
+        *reason = strerror(errno);
         return false;
     }
+    file->handle = fd;
+    return true;
+}
+
+bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::string *reason) {
+    int fd = static_cast<int>(file->handle);
     bool ok = true;
-    size_t written = 0;
-    while (ok && written < size) {
+    for (size_t written = 0; ok && written < size;) {
         ssize_t count = write(fd, data + written, size - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            *error = path + ": " + strerror(errno);
-            ok = false;
-        } else {
+        if (count >= 0) {
             written += static_cast<size_t>(count);
+        } else if (errno != EINTR) {
+            *reason = strerror(errno);
+            ok = false;
         }
     }
     if (close(fd) != 0 && ok) {
-        *error = path + ": " + strerror(errno);
+        *reason = strerror(errno);
         ok = false;
     }
-    // rename replaces a link at path rather than following it.
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = path + ": " + strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-    }
+    file->handle = -1;
     return ok;
+}
+
+bool replaceFile(const NewFile &file, const std::string &path, std::string *reason) {
+    // rename replaces a link at path rather than following it.
+    if (rename(file.path.c_str(), path.c_str()) != 0) {
+        *reason = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void removeFile(const std::string &path) {
+    unlink(path.c_str());
 }
 
 FILE *openFile(const std::string &path, const char *mode) {

@@ -13,6 +13,7 @@
 #include <sddl.h>
 
 #include "platform.h"
+#include "private_file.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -248,18 +249,6 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     return ok;
 }
 
-namespace {
-
-std::string folderOf(const std::string &path) {
-    size_t slash = path.find_last_of("\\/");
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return path.substr(0, slash == 0 || path[slash - 1] == ':' ? slash + 1 : slash);
-}
-
-}  // namespace
-
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::string folder = folderOf(path);
     DWORD attributes = GetFileAttributesW(widePath(folder).c_str());
@@ -281,48 +270,59 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     return true;
 }
 
-bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
-                      std::string *error) {
-    std::string temporary = folderOf(path) + "\\.authhost-token-" +
-                            std::to_string(GetCurrentProcessId()) + "-" +
-                            std::to_string(GetTickCount64());
-    std::wstring wideTemporary = widePath(temporary);
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+    file->path = folder + "\\.authhost-token-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(GetTickCount64());
     // Only the file's owner gets access; nothing is inherited from the folder.
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
                                                              &descriptor, nullptr) == 0) {
-        *error = path + ": cannot make an owner-only access list";
+        *reason = "cannot make an owner-only access list";
         return false;
     }
     security.lpSecurityDescriptor = descriptor;
     // CREATE_NEW: a file nobody else made, written with WriteFile, no stdio buffer in between.
-    HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(widePath(file->path).c_str(), GENERIC_WRITE, 0, &security,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     LocalFree(descriptor);
-    if (file == INVALID_HANDLE_VALUE) {
-        *error = path + ": cannot create a file beside it";
+    if (handle == INVALID_HANDLE_VALUE) {
+        *reason = "the system refused (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
+    file->handle = reinterpret_cast<intptr_t>(handle);
+    return true;
+}
+
+bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::string *reason) {
+    HANDLE handle = reinterpret_cast<HANDLE>(file->handle);
     bool ok = true;
-    size_t written = 0;
-    while (ok && written < size) {
+    for (size_t written = 0; ok && written < size;) {
         DWORD count = 0;
         DWORD chunk = size - written > 65536 ? 65536 : static_cast<DWORD>(size - written);
-        ok = WriteFile(file, data + written, chunk, &count, nullptr) != 0 && count > 0;
+        ok = WriteFile(handle, data + written, chunk, &count, nullptr) != 0 && count > 0;
         written += count;
     }
-    ok = CloseHandle(file) != 0 && ok;
-    if (ok) {
-        // Replaces a link at path rather than writing through it.
-        ok = MoveFileExW(wideTemporary.c_str(), widePath(path).c_str(),
-                         MOVEFILE_REPLACE_EXISTING) != 0;
-    }
+    ok = CloseHandle(handle) != 0 && ok;
+    file->handle = -1;
     if (!ok) {
-        *error = path + ": cannot write the file";
-        DeleteFileW(wideTemporary.c_str());
+        *reason = "the write failed";
     }
     return ok;
+}
+
+bool replaceFile(const NewFile &file, const std::string &path, std::string *reason) {
+    // Replaces a link at path rather than writing through it.
+    if (MoveFileExW(widePath(file.path).c_str(), widePath(path).c_str(),
+                    MOVEFILE_REPLACE_EXISTING) == 0) {
+        *reason = "cannot replace it (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    return true;
+}
+
+void removeFile(const std::string &path) {
+    DeleteFileW(widePath(path).c_str());
 }
 
 FILE *openFile(const std::string &path, const char *mode) {

@@ -18,8 +18,10 @@
 namespace qelvux::authhost {
 namespace {
 
-// False when the text is not valid UTF-16 (a lone surrogate): never a "?" in its place.
-bool toUtf8(const wchar_t *wide, size_t size, std::string *text) {
+// False when the text is not valid UTF-16 (a lone surrogate): never a "?" in its place. Bytes
+// is a std::string, or wiped storage for a secret.
+template <class Bytes>
+bool toUtf8(const wchar_t *wide, size_t size, Bytes *text) {
     text->clear();
     if (size == 0) {
         return true;
@@ -47,25 +49,6 @@ bool toWide(const std::string &text, std::wstring *wide) {
     wide->resize(static_cast<size_t>(count));
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
                                static_cast<int>(text.size()), &(*wide)[0], count) == count;
-}
-
-// The typed line as UTF-8, converted in wiped storage.
-bool appendUtf8(const wchar_t *wide, size_t size, SecretBytes *line) {
-    if (size == 0) {
-        return true;
-    }
-    int count = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(size),
-                                    nullptr, 0, nullptr, nullptr);
-    if (count <= 0) {
-        return false;
-    }
-    std::vector<char, WipingAllocator<char>> utf8(static_cast<size_t>(count));
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(size),
-                            utf8.data(), count, nullptr, nullptr) != count) {
-        return false;
-    }
-    line->append(utf8.data(), utf8.size());
-    return true;
 }
 
 std::wstring widePath(const std::string &path) {
@@ -229,9 +212,12 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
             }
             unit = 0;
         }
-        if (ok && !appendUtf8(typed.data(), typed.size(), line)) {
+        std::vector<char, WipingAllocator<char>> utf8;
+        if (ok && !toUtf8(typed.data(), typed.size(), &utf8)) {
             *error = "the typed text is not valid Unicode";
             ok = false;
+        } else if (ok) {
+            line->append(utf8.data(), utf8.size());
         }
         if (InterlockedExchange(&g_modeChanged, 0) != 0) {
             SetConsoleMode(g_consoleIn, g_savedMode);

@@ -66,6 +66,24 @@ TEST(DecodeRefusals, TheClosingLineNamesTheKindAndLength) {
     ASSERT_GE(result.out.size(), closing.size());
     EXPECT_EQ(result.out.substr(result.out.size() - closing.size()), closing) << result.out;
     EXPECT_EQ(result.out.rfind("file        " + token + "\n", 0), 0u) << result.out;
+    for (const char *line : {"  user ID   5 bytes at offset 23: \"alice\"\n",
+                             "  closing   3 zero bytes at offset 28\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+}
+
+TEST(DecodeRefusals, HelpAndVersionStillAnswerWithDecode) {
+    std::string token = scratchPath("token.bin");
+    writeFile(token, tokenBytes(0, "hunter2", "alice"));
+    for (const char *option : {"--help", "-h", "--version", "-V"}) {
+        Result result = runAuthhost({"decode", token, option});
+        EXPECT_EQ(result.exitCode, 0) << option << "\n" << describe(result);
+        bool help = option[1] == 'h' || option[2] == 'h';
+        EXPECT_EQ(result.out.rfind(help ? "Usage: authhost " : "authhost ", 0), 0u)
+            << option << "\n"
+            << describe(result);
+        EXPECT_EQ(result.out.find("31 bytes, well-formed"), std::string::npos) << option;
+    }
 }
 
 TEST(DecodeRefusals, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {

@@ -69,6 +69,27 @@ TEST(OutFailure, AFailedRenameIsAFailureAndLeavesNoTemporaryFile) {
     EXPECT_EQ(temporaryFiles(folder), std::vector<std::string>{});
 }
 
+// The folder goes away after the check, so the new file cannot be made beside the target.
+TEST(OutFailure, AFolderGoneAfterTheCheckIsAFailure) {
+    std::string folder = makeFolder("out");
+    std::string out = folder + "/token.bin";
+    std::string fifo = scratchPath("password.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Result result = qelvux::test::process_runner::run(
+        "/bin/sh",
+        {"-c",
+         "\"$0\" --user alice --password-file \"$1\" --out \"$2/token.bin\" & exec 3>\"$1\"; "
+         "mv \"$2\" \"$2.moved\"; echo secret-pw >&3; exec 3>&-; wait $!",
+         qelvux::authhost::test::authhostPath(), fifo, folder},
+        "");
+    EXPECT_EQ(result.exitCode, 4) << describe(result);
+    EXPECT_NE(result.err.find("authhost: cannot write the token to --out: " + out +
+                              ": cannot create a file beside it: No such file or directory\n"),
+              std::string::npos)
+        << describe(result);
+    EXPECT_EQ(temporaryFiles(folder + ".moved"), std::vector<std::string>{});
+}
+
 bool underValgrind() {
     const char *preload = getenv("LD_PRELOAD");
     return preload != nullptr && strstr(preload, "vgpreload") != nullptr;

@@ -97,6 +97,7 @@ void restoreTerminal() {
 }
 
 void onEndSignal(int signalNumber) {
+    int savedErrno = errno;
     restoreTerminal();
     // The shell's prompt then starts on a line of its own.
     writeTerminal("\n", 1);
@@ -105,6 +106,9 @@ void onEndSignal(int signalNumber) {
     if (signal(signalNumber, SIG_DFL) == SIG_ERR || raise(signalNumber) != 0) {
         _exit(128 + signalNumber);
     }
+    // Where the signal is delivered only once the handler returns (as under a sanitizer), the
+    // interrupted call must still see its own errno.
+    errno = savedErrno;
 }
 
 void setHandler(int signalNumber, void (*handler)(int), struct sigaction *previous) {

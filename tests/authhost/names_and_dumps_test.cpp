@@ -147,8 +147,11 @@ TEST(Dumps, EveryGoldenVectorTokenMaskedAndRevealed) {
     ASSERT_GE(file.vectors.size(), 10u);
     for (const qelvux::test::TokenVector &v : file.vectors) {
         std::string token = qelvux::test::fromHex(v.tokenHex);
-        size_t secretLength =
-            (static_cast<unsigned char>(token[10]) << 8) | static_cast<unsigned char>(token[11]);
+        size_t secretLength = 0;
+        for (size_t at = 8; at < 12; ++at) {
+            secretLength =
+                secretLength << 8 | static_cast<size_t>(static_cast<unsigned char>(token[at]));
+        }
         Result masked = runAuthhost({"decode", "-"}, token);
         ASSERT_EQ(masked.exitCode, 0) << testing::PrintToString(v) << describe(masked);
         EXPECT_EQ(dumpOf(masked.out), expectedDump(token, 16, 16 + secretLength))

@@ -116,11 +116,16 @@ TEST(PromptLines, ATerminalThatHangsUpEndsThePrompt) {
          qelvux::authhost::test::authhostPath(), err},
         {{"Password for alice: ", "Typed", true}});
     EXPECT_EQ(failed.exitCode, 4) << describe(failed);
-    EXPECT_EQ(readFile(err).rfind("authhost: cannot read the password: cannot read from the "
-                                  "terminal: Input/output error\n",
-                                  0),
-              0u)
-        << readFile(err);
+    // The terminal's driver reports the hang-up as a read error or, once it has hung up the
+    // file, as end of input: either way the prompt ends with its reason.
+    std::string reason = readFile(err);
+    EXPECT_TRUE(reason.rfind("authhost: cannot read the password: cannot read from the terminal: "
+                             "Input/output error\n",
+                             0) == 0 ||
+                reason.rfind("authhost: cannot read the password: no input: the prompt got end "
+                             "of input\n",
+                             0) == 0)
+        << reason;
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ TEST(JsonWriter, WellFormedUtf8IsKeptAndTheRestReplaced) {
         {"above U+10FFFF", "\xf4\x90\x80\x80",
          kReplacement + kReplacement + kReplacement + kReplacement},
         {"lead F5", "\xf5\x80\x80", kReplacement + kReplacement + kReplacement},
+        {"continuation as a lead", "\x81\x90\x80\x80",
+         kReplacement + kReplacement + kReplacement + kReplacement},
         {"truncated at the end", "a\xe2\x82", "a" + kReplacement + kReplacement},
         {"a continuation missing", "\xe2\x82z", kReplacement + kReplacement + "z"},
         {"quotes and escapes", "\"\\\n\t\r/", "\"\\\n\t\r/"},

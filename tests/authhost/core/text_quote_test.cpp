@@ -127,6 +127,7 @@ TEST(Quoting, PrintableUtf8ReadsAsTypedAndAnythingElseIsQuoted) {
         {"lead FD, three bytes", "\xfd\xbf\xbf", false},
         {"lead FF", "\xff", false},
         {"lone continuation", "\x80", false},
+        {"continuation as a lead, three more after it", "\x81\x90\x80\x80", false},
         {"truncated 2 bytes", "\xc3", false},
         {"truncated 3 bytes", "\xe2\x82", false},
         {"truncated 4 bytes", "\xf0\x9f\x98", false},

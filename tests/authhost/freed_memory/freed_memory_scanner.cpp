@@ -31,6 +31,9 @@ namespace {
 char g_secret[256];
 size_t g_secretLength = 0;
 char g_secretHex[sizeof g_secret * 2];
+// The first eight bytes as the hex dump shows them, "46 72 65 ...": a row left unwiped.
+char g_secretDump[8 * 3];
+size_t g_secretDumpLength = 0;
 char g_reportPath[4096];
 bool g_ready = false;
 
@@ -72,6 +75,9 @@ void scan(const char *what, const void *bytes, size_t size) {
     }
     if (contains(bytes, size, g_secretHex, g_secretLength * 2)) {
         report(what, "as hex");
+    }
+    if (contains(bytes, size, g_secretDump, g_secretDumpLength)) {
+        report(what, "as the dump's hex");
     }
 }
 
@@ -132,6 +138,13 @@ __attribute__((constructor)) void start() {
         unsigned char c = static_cast<unsigned char>(secret[i]);
         g_secretHex[2 * i] = kDigits[c >> 4];
         g_secretHex[2 * i + 1] = kDigits[c & 0xf];
+        if (i < 8) {
+            char *at = g_secretDump + 3 * i;
+            at[0] = ' ';
+            at[1] = kDigits[c >> 4];
+            at[2] = kDigits[c & 0xf];
+            g_secretDumpLength = 3 * i + 3;
+        }
     }
     memcpy(g_reportPath, path, strlen(path) + 1);
     if (readMaps()) {

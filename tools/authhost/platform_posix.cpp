@@ -147,9 +147,9 @@ void onStopSignal(int signalNumber) {
 void installHandlers() {
     for (size_t i = 0; i < kEndCount; ++i) {
         setHandler(kEndSignals[i], onEndSignal, &g_previousActions[i]);
-        // A signal ignored on purpose (nohup, a shell's trap) stays ignored: the prompt then
-        // ends on the read error a hung-up terminal gives.
-        if (g_previousActions[i].sa_handler == SIG_IGN) {
+        // A hang-up ignored on purpose (nohup) stays ignored: the prompt then ends on the read
+        // error or end of input a hung-up terminal gives.
+        if (kEndSignals[i] == SIGHUP && g_previousActions[i].sa_handler == SIG_IGN) {
             sigaction(kEndSignals[i], &g_previousActions[i], nullptr);
         }
     }

@@ -16,8 +16,11 @@
 namespace {
 
 std::string writeTemporary(const std::string &bytes) {
+    // Named for the test: CTest runs each test in a process of its own, side by side.
     static int made = 0;
-    std::string path = testing::TempDir() + "authhost-core-" + std::to_string(++made);
+    std::string path = testing::TempDir() + "authhost-core-" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                       std::to_string(++made);
     FILE *file = fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file != nullptr) {

@@ -45,7 +45,7 @@ bool shortened(size_t size) {
 std::string quoted(const char *bytes, size_t size) {
     std::string out = "\"";
     for (size_t i = 0; i < size; ++i) {
-        char escape[4];
+        char escape[4] = {};
         out.append(escape, escapeByte(static_cast<unsigned char>(bytes[i]), escape));
     }
     out += '"';
@@ -67,7 +67,7 @@ void writeQuotedShort(FILE *out, const char *bytes, size_t size) {
     size_t shown = shortened(size) ? kShownBytes : size;
     fputc('"', out);
     for (size_t i = 0; i < shown; ++i) {
-        char escape[4];
+        char escape[4] = {};
         fwrite(escape, 1, escapeByte(static_cast<unsigned char>(bytes[i]), escape), out);
         wipeMemory(escape, sizeof escape);
     }

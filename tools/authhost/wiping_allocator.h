@@ -19,6 +19,7 @@ struct WipingAllocator {
 
     WipingAllocator() = default;
     template <class U>
+    // cppcheck-suppress noExplicitConstructor ; containers convert allocators implicitly
     WipingAllocator(const WipingAllocator<U> &) noexcept {}
 
     T *allocate(size_t count) {

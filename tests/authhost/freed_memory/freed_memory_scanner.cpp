@@ -18,11 +18,14 @@
 
 #include <initializer_list>
 
+// The C library's own entry points behind malloc, free and putc, which the hooks pass on to.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 void *__libc_malloc(size_t size);
 void __libc_free(void *block);
 int _IO_putc(int c, FILE *stream);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 

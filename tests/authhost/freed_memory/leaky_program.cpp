@@ -10,7 +10,7 @@ namespace {
 
 __attribute__((noinline)) void leaveOnStack(const char *secret) {
     char buffer[4096] = {};
-    memcpy(buffer, secret, strlen(secret));
+    memcpy(buffer, secret, strlen(secret) + 1);
     // Keeps the store: the compiler cannot see that no one reads it.
     __asm__ __volatile__("" : : "r"(buffer) : "memory");
 }

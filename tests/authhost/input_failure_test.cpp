@@ -26,7 +26,7 @@ TEST(EndlessInput, StopsAtTheCap) {
         const char *what;
         std::string script;
         std::string message;
-    } rows[] = {
+    } const rows[] = {
         {"an API key from /dev/zero", "exec \"$0\" --api-key-file /dev/zero",
          "authhost: cannot read the API key: /dev/zero" + kCap},
         {"a password from yes", "yes | exec \"$0\" --user alice",
@@ -66,7 +66,7 @@ TEST(PromptLines, EachLineEndGivesThePasswordWithoutIt) {
         std::string before;  // shell commands run first
         std::string keys;
         std::string password;
-    } rows[] = {
+    } const rows[] = {
         {"Enter", "", "Typed-1\r", "Typed-1"},
         // Without the terminal's CR to LF mapping the line arrives with its carriage return.
         {"CR LF, -icrnl", "stty -icrnl && ", "Typed-2\r\n", "Typed-2"},

@@ -35,7 +35,7 @@ TEST(Names, UserIdsThatAreNotAsciiAreEscapedInTheReport) {
     struct Row {
         std::string user;
         std::string shown;  // between the quotes
-    } rows[] = {
+    } const rows[] = {
         {"jos\xc3\xa9", "jos\\xc3\\xa9"},
         {"\xe2\x82\xac\xf0\x9f\x98\x80", "\\xe2\\x82\\xac\\xf0\\x9f\\x98\\x80"},
         {"a\xc2\x9b"
@@ -59,7 +59,7 @@ TEST(Names, ThePromptShowsPrintableNamesAsTyped) {
     struct Row {
         std::string user;
         std::string prompt;
-    } rows[] = {
+    } const rows[] = {
         {"jos\xc3\xa9", "Password for jos\xc3\xa9: "},
         {"\xf0\x9f\x98\x80", "Password for \xf0\x9f\x98\x80: "},
         {"a\xc2\x9b"
@@ -81,7 +81,7 @@ TEST(Names, ThePluginPathReadsAsTypedWhenPrintable) {
     struct Row {
         std::string folder;
         std::string shown;
-    } rows[] = {
+    } const rows[] = {
         {"plug-\xc3\xafn", "plug-\xc3\xafn"},
         {"bad\xc2\x85name", "bad\\xc2\\x85name"},
         {"bad\x1b]0;titlename", "bad\\x1b]0;titlename"},

@@ -52,13 +52,11 @@ TEST(OutFailure, AFailedRenameIsAFailureAndLeavesNoTemporaryFile) {
     std::string out = folder + "/token.bin";
     std::string fifo = scratchPath("password.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string script =
+        "\"$0\" --user alice --password-file \"$1\" --out \"$2\" & exec 3>\"$1\"; "
+        "mkdir \"$2\"; echo secret-pw >&3; exec 3>&-; wait $!";
     Result result = qelvux::test::process_runner::run(
-        "/bin/sh",
-        {"-c",
-         "\"$0\" --user alice --password-file \"$1\" --out \"$2\" & exec 3>\"$1\"; "
-         "mkdir \"$2\"; echo secret-pw >&3; exec 3>&-; wait $!",
-         qelvux::authhost::test::authhostPath(), fifo, out},
-        "");
+        "/bin/sh", {"-c", script, qelvux::authhost::test::authhostPath(), fifo, out}, "");
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_NE(
         result.err.find("authhost: cannot write the token to --out: " + out + ": Is a directory\n"),
@@ -75,13 +73,11 @@ TEST(OutFailure, AFolderGoneAfterTheCheckIsAFailure) {
     std::string out = folder + "/token.bin";
     std::string fifo = scratchPath("password.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string script =
+        "\"$0\" --user alice --password-file \"$1\" --out \"$2/token.bin\" & "
+        "exec 3>\"$1\"; mv \"$2\" \"$2.moved\"; echo secret-pw >&3; exec 3>&-; wait $!";
     Result result = qelvux::test::process_runner::run(
-        "/bin/sh",
-        {"-c",
-         "\"$0\" --user alice --password-file \"$1\" --out \"$2/token.bin\" & exec 3>\"$1\"; "
-         "mv \"$2\" \"$2.moved\"; echo secret-pw >&3; exec 3>&-; wait $!",
-         qelvux::authhost::test::authhostPath(), fifo, folder},
-        "");
+        "/bin/sh", {"-c", script, qelvux::authhost::test::authhostPath(), fifo, folder}, "");
     EXPECT_EQ(result.exitCode, 4) << describe(result);
     EXPECT_NE(result.err.find("authhost: cannot write the token to --out: " + out +
                               ": cannot create a file beside it: No such file or directory\n"),

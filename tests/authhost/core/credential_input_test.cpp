@@ -25,7 +25,7 @@ std::string writeTemporary(const std::string &bytes) {
     EXPECT_NE(file, nullptr) << path;
     if (file != nullptr) {
         EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-        fclose(file);
+        EXPECT_EQ(fclose(file), 0);
     }
     return path;
 }
@@ -56,7 +56,7 @@ TEST(CredentialInput, AFileOverTheCapKeepsNothing) {
     EXPECT_FALSE(qelvux::authhost::readTokenFile(path, &token, &error));
     EXPECT_TRUE(token.empty()) << token.size() << " bytes kept";
     EXPECT_NE(error.find("longer than 1 MiB"), std::string::npos) << error;
-    remove(path.c_str());
+    static_cast<void>(remove(path.c_str()));
 }
 
 TEST(CredentialInput, NothingOutlivesARead) {
@@ -75,10 +75,10 @@ TEST(CredentialInput, NothingOutlivesARead) {
 #ifdef __linux__
     EXPECT_EQ(openDescriptors(), descriptors) << "a file left open";
     // A megabyte read and given back: what stays in use is far less than what was read.
-    EXPECT_LT(heapInUse(), heap + 64 * 1024) << "a block not given back";
+    EXPECT_LT(heapInUse(), heap + size_t{64} * 1024) << "a block not given back";
 #endif
-    remove(path.c_str());
-    remove(big.c_str());
+    static_cast<void>(remove(path.c_str()));
+    static_cast<void>(remove(big.c_str()));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string captured(Write write) {
     std::string text(static_cast<size_t>(ftell(out)), '\0');
     rewind(out);
     EXPECT_EQ(fread(&text[0], 1, text.size(), out), text.size());
-    fclose(out);
+    EXPECT_EQ(fclose(out), 0);
     return text;
 }
 

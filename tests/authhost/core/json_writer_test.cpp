@@ -29,7 +29,7 @@ std::string written(const std::string &bytes) {
     std::string text(static_cast<size_t>(ftell(out)), '\0');
     rewind(out);
     EXPECT_EQ(fread(&text[0], 1, text.size(), out), text.size());
-    fclose(out);
+    EXPECT_EQ(fclose(out), 0);
     return text;
 }
 
@@ -64,7 +64,7 @@ TEST(JsonWriter, WellFormedUtf8IsKeptAndTheRestReplaced) {
         const char *what;
         std::string bytes;
         std::string readBack;
-    } rows[] = {
+    } const rows[] = {
         {"U+0080, a C1 control, is still UTF-8", "\xc2\x80", "\xc2\x80"},
         {"U+00E9", "\xc3\xa9", "\xc3\xa9"},
         {"U+07FF", "\xdf\xbf", "\xdf\xbf"},

@@ -38,7 +38,7 @@ TEST(LineReader, StopsWhereTheLineOrTheInputEnds) {
         const char *line;
         size_t consumed;
         const char *error;
-    } rows[] = {
+    } const rows[] = {
         {"pw\nrest", true, "pw", 3, ""},
         {"pw\r\n", true, "pw", 4, ""},
         {"a\rb\r\n", true, "a\rb", 5, ""},

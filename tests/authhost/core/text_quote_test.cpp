@@ -24,7 +24,7 @@ std::string streamed(const std::string &bytes) {
     std::string text(static_cast<size_t>(ftell(out)), '\0');
     rewind(out);
     EXPECT_EQ(fread(&text[0], 1, text.size(), out), text.size());
-    fclose(out);
+    EXPECT_EQ(fclose(out), 0);
     return text;
 }
 
@@ -90,7 +90,7 @@ TEST(Quoting, PrintableUtf8ReadsAsTypedAndAnythingElseIsQuoted) {
         const char *what;
         std::string bytes;
         bool asTyped;
-    } rows[] = {
+    } const rows[] = {
         {"ASCII", "alice", true},
         {"empty", "", true},
         {"space and tilde", " ~", true},

@@ -37,7 +37,7 @@ TEST(FreedMemoryScanner, FindsTheSecretLeftInFreedMemoryAndOnTheStack) {
     struct Row {
         const char *mode;
         const char *expected;
-    } rows[] = {
+    } const rows[] = {
         {"free", "a freed block holds"},
         {"realloc", "a freed block holds"},
         {"stack", "the stack below the exit"},
@@ -116,7 +116,7 @@ TEST(FreedMemory, ThePromptLeavesNoSecretBehind) {
     struct Row {
         std::vector<std::string> args;
         const char *prompt;
-    } rows[] = {
+    } const rows[] = {
         {{"--user", "alice"}, "Password for alice: "},
         {{"--user", "alice", "--reveal-secret"}, "Password for alice: "},
         {{"--access-token-file", "-", "--json", "--reveal-secret"}, "Access token: "},

@@ -72,6 +72,17 @@ TEST(DecodeRefusals, TheClosingLineNamesTheKindAndLength) {
     }
 }
 
+// With standard input closed the file gets descriptor 0, a descriptor like any other.
+TEST(DecodeRefusals, ReadsAFileWithStandardInputClosed) {
+    std::string token = scratchPath("token.bin");
+    writeFile(token, tokenBytes(0, "hunter2", "alice"));
+    Result result = qelvux::test::process_runner::run(
+        "/bin/sh",
+        {"-c", "exec \"$0\" decode \"$1\" <&-", qelvux::authhost::test::authhostPath(), token}, "");
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_NE(result.out.find("the token is well-formed"), std::string::npos) << describe(result);
+}
+
 TEST(DecodeRefusals, HelpAndVersionStillAnswerWithDecode) {
     std::string token = scratchPath("token.bin");
     writeFile(token, tokenBytes(0, "hunter2", "alice"));

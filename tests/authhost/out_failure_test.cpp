@@ -135,6 +135,8 @@ TEST(OutFailure, TargetsThatCannotTakeTheTokenAreRefusedFirst) {
         {"a missing folder", folder + "/none/token.bin",
          folder + "/none/token.bin: No such file or directory"},
     };
+    std::string longName = folder + "/" + std::string(300, 'n');
+    rows.push_back({"a name too long", longName, longName + ": File name too long"});
     // A device node of our own (never /dev/null itself, which a broken check would replace).
     std::string device = folder + "/device";
     if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {

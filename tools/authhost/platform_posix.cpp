@@ -281,7 +281,6 @@ bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::s
         *reason = strerror(errno);
         ok = false;
     }
-    file->handle = -1;
     return ok;
 }
 

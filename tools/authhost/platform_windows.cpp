@@ -290,7 +290,6 @@ bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::s
         written += count;
     }
     ok = CloseHandle(handle) != 0 && ok;
-    file->handle = -1;
     if (!ok) {
         *reason = "the write failed";
     }

@@ -66,7 +66,7 @@ TEST(CredentialInput, NothingOutlivesARead) {
     int descriptors = openDescriptors();
     size_t heap = heapInUse();
 #endif
-    for (const std::string &file : {path, big}) {
+    for (const std::string &file : {path, big, testing::TempDir()}) {
         qelvux::authhost::SecretBytes token;
         std::string error;
         bool ok = qelvux::authhost::readTokenFile(file, &token, &error);

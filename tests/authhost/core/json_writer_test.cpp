@@ -72,6 +72,7 @@ TEST(JsonWriter, WellFormedUtf8IsKeptAndTheRestReplaced) {
         {"U+D7FF", "\xed\x9f\xbf", "\xed\x9f\xbf"},
         {"U+E000", "\xee\x80\x80", "\xee\x80\x80"},
         {"U+10000", "\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
+        {"U+40000", "\xf1\x80\x80\x80", "\xf1\x80\x80\x80"},
         {"U+10FFFF", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
         {"overlong 2 bytes", "\xc1\xbf", kReplacement + kReplacement},
         {"overlong 3 bytes", "\xe0\x9f\xbf", kReplacement + kReplacement + kReplacement},

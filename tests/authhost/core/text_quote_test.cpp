@@ -104,6 +104,7 @@ TEST(Quoting, PrintableUtf8ReadsAsTypedAndAnythingElseIsQuoted) {
         {"3 bytes: U+FFFD", "\xef\xbf\xbd", true},
         {"4 bytes: U+10000", "\xf0\x90\x80\x80", true},
         {"4 bytes: U+1F600", "\xf0\x9f\x98\x80", true},
+        {"4 bytes: U+40000", "\xf1\x80\x80\x80", true},
         {"4 bytes: U+10FFFF", "\xf4\x8f\xbf\xbf", true},
         {"C0 control", "a\x1b[2J", false},
         {"C0 control: the last", "a\x1f", false},

@@ -22,10 +22,12 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 # Every program CTest runs must be covered here or named as skipped.
-known=" $bin/plugin_tests $bin/authhost_tests $bin/c_host_test "
+known=" $bin/plugin_tests $bin/authhost_tests $bin/authhost_core_tests $bin/c_host_test "
 # readelf over the file, nothing of ours runs
 skipped=" $PWD/tests/hardening/check_elf_hardening.sh $PWD/tests/hardening/check_imports.sh "
 skipped+=" $bin/qelvux_bench "  # Google Benchmark's threads and caches; the tests cover the plug-in
+# authhost under an allocator hook of its own, started through /usr/bin/env, which is not traced
+skipped+=" $bin/authhost_memory_tests "
 while read -r program; do
   case "$known$skipped" in
     *" $program "*) ;;
@@ -50,6 +52,8 @@ pids=()
 "${memcheck[@]}" "$bin/plugin_tests" --gtest_brief=1 >"$logs/plugin_tests.out" 2>&1 &
 pids+=($!)
 "${memcheck[@]}" "$bin/c_host_test" "$bin/QELVUXAUTH64.so" >"$logs/c_host_test.out" 2>&1 &
+pids+=($!)
+"${memcheck[@]}" "$bin/authhost_core_tests" --gtest_brief=1 >"$logs/authhost_core_tests.out" 2>&1 &
 pids+=($!)
 for ((shard = 0; shard < shards; shard++)); do
   GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "${memcheck[@]}" "$bin/authhost_tests" \

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
-need_packages cmake g++-mingw-w64-x86-64-posix wine64 wine googletest
+need_packages cmake g++-mingw-w64-x86-64-posix wine64 wine googletest nlohmann-json3-dev
 
 status=0
 cmake --workflow --preset windows || status=$?

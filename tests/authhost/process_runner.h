@@ -25,7 +25,8 @@ Result run(const std::string &program, const std::vector<std::string> &args,
 // steps before matched), keys are typed.
 struct TerminalStep {
     std::string awaited;
-    std::string keys;  // "\r" is Enter, "\x03" Ctrl-C, "\x1a" Ctrl-Z
+    std::string keys;     // "\r" is Enter, "\x03" Ctrl-C, "\x1a" Ctrl-Z
+    bool hangUp = false;  // then the terminal goes, as when its window is closed
 };
 
 // Runs program on a new pseudo-terminal (standard input, output and error all on it), plays the

@@ -192,6 +192,9 @@ Result runOnTerminal(const std::string &program, const std::vector<std::string> 
                 if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) {
                     break;
                 }
+                if (steps[next].hangUp) {
+                    break;
+                }
                 ++next;
                 stepDeadline = now() + kStepSeconds;
             }

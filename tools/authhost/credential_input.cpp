@@ -40,7 +40,9 @@ bool readStream(FILE *stream, const std::string &name, SecretBytes *out, std::st
     return ok;
 }
 
-bool readFileOrStandardInput(const std::string &path, SecretBytes *out, std::string *error) {
+// A token file must be a regular file; a credential may come from a device or a pipe.
+bool readFileOrStandardInput(const std::string &path, bool regularOnly, SecretBytes *out,
+                             std::string *error) {
     if (path == "-") {
         if (!prepareStandardInput()) {
             *error = "standard input: cannot be read unbuffered";
@@ -48,18 +50,20 @@ bool readFileOrStandardInput(const std::string &path, SecretBytes *out, std::str
         }
         return readStream(stdin, "standard input", out, error);
     }
-    FILE *file = openFile(path, "rb");
+    std::string name = printableOrQuoted(path);
+    std::string reason;
+    FILE *file = regularOnly ? openRegularFile(path, &reason) : openFile(path, "rb");
     if (file == nullptr) {
-        *error = path + ": " + strerror(errno);
+        *error = name + ": " + (regularOnly ? reason : strerror(errno));
         return false;
     }
     // A stdio buffer would keep a copy of the secret that nothing wipes.
     if (setvbuf(file, nullptr, _IONBF, 0) != 0) {
-        *error = path + ": cannot be read unbuffered";
+        *error = name + ": cannot be read unbuffered";
         (void)fclose(file);
         return false;
     }
-    bool ok = readStream(file, path, out, error);
+    bool ok = readStream(file, name, out, error);
     // Read only: a failing close loses nothing.
     (void)fclose(file);
     return ok;
@@ -82,7 +86,7 @@ bool readPassword(const std::string &user, const std::string &file, SecretBytes 
     if (path == "-" && standardInputIsTerminal()) {
         return readHiddenLine("Password for " + printableOrQuoted(user) + ": ", password, error);
     }
-    if (!readFileOrStandardInput(path, password, error)) {
+    if (!readFileOrStandardInput(path, false, password, error)) {
         return false;
     }
     dropFinalLineEnd(password);
@@ -94,7 +98,7 @@ bool readCredentialFile(const std::string &path, const char *prompt, SecretBytes
     if (path == "-" && standardInputIsTerminal()) {
         return readHiddenLine(prompt, secret, error);
     }
-    if (!readFileOrStandardInput(path, secret, error)) {
+    if (!readFileOrStandardInput(path, false, secret, error)) {
         return false;
     }
     dropFinalLineEnd(secret);
@@ -102,7 +106,7 @@ bool readCredentialFile(const std::string &path, const char *prompt, SecretBytes
 }
 
 bool readTokenFile(const std::string &path, SecretBytes *token, std::string *error) {
-    return readFileOrStandardInput(path, token, error);
+    return readFileOrStandardInput(path, true, token, error);
 }
 
 }  // namespace qelvux::authhost

@@ -207,7 +207,9 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
         bool hasInlineValue = false;
         std::string value;
         size_t equals = argument.find('=');
-        if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+        // Whatever the dashes, what follows "=" may be a password typed in the wrong place: it
+        // is never echoed.
+        if (equals != std::string::npos) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
             hasInlineValue = true;

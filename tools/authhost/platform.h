@@ -56,6 +56,10 @@ bool writePrivateFile(const std::string &path, const unsigned char *data, size_t
 // fopen for a UTF-8 path.
 FILE *openFile(const std::string &path, const char *mode);
 
+// Opens a regular file for reading, binary; anything else (a FIFO, whose open would wait for a
+// writer, a device, a folder) is refused with a message and null.
+FILE *openRegularFile(const std::string &path, std::string *error);
+
 // The absolute path of an existing regular file, links resolved.
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error);
 

@@ -14,6 +14,7 @@
 
 #include "line_reader.h"
 #include "platform.h"
+#include "private_file.h"
 
 namespace qelvux::authhost {
 
@@ -96,6 +97,7 @@ void restoreTerminal() {
 }
 
 void onEndSignal(int signalNumber) {
+    int savedErrno = errno;
     restoreTerminal();
     // The shell's prompt then starts on a line of its own.
     writeTerminal("\n", 1);
@@ -104,6 +106,9 @@ void onEndSignal(int signalNumber) {
     if (signal(signalNumber, SIG_DFL) == SIG_ERR || raise(signalNumber) != 0) {
         _exit(128 + signalNumber);
     }
+    // Where the signal is delivered only once the handler returns (as under a sanitizer), the
+    // interrupted call must still see its own errno.
+    errno = savedErrno;
 }
 
 void setHandler(int signalNumber, void (*handler)(int), struct sigaction *previous) {
@@ -142,6 +147,11 @@ void onStopSignal(int signalNumber) {
 void installHandlers() {
     for (size_t i = 0; i < kEndCount; ++i) {
         setHandler(kEndSignals[i], onEndSignal, &g_previousActions[i]);
+        // A hang-up ignored on purpose (nohup) stays ignored: the prompt then ends on the read
+        // error or end of input a hung-up terminal gives.
+        if (kEndSignals[i] == SIGHUP && g_previousActions[i].sa_handler == SIG_IGN) {
+            sigaction(kEndSignals[i], &g_previousActions[i], nullptr);
+        }
     }
     for (size_t i = 0; i < kStopCount; ++i) {
         setHandler(kStopSignals[i], onStopSignal, &g_previousActions[kEndCount + i]);
@@ -212,18 +222,6 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     return ok;
 }
 
-namespace {
-
-std::string folderOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::string folder = folderOf(path);
     struct stat info;
@@ -255,46 +253,76 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     return true;
 }
 
-bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
-                      std::string *error) {
-    std::string temporary = folderOf(path) + "/.authhost-token-XXXXXX";
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+    file->path = folder + "/.authhost-token-XXXXXX";
     // mkstemp creates the file anew (O_EXCL) with mode 0600, owned by whoever runs authhost.
-    int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    int fd = mkostemp(&file->path[0], O_CLOEXEC);
     if (fd < 0) {
-        *error = path + ": cannot create a file beside it: " + strerror(errno);
+        *reason = strerror(errno);
         return false;
     }
+    file->handle = fd;
+    return true;
+}
+
+bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::string *reason) {
+    int fd = static_cast<int>(file->handle);
     bool ok = true;
-    size_t written = 0;
-    while (ok && written < size) {
+    for (size_t written = 0; ok && written < size;) {
         ssize_t count = write(fd, data + written, size - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            *error = path + ": " + strerror(errno);
-            ok = false;
-        } else {
+        if (count >= 0) {
             written += static_cast<size_t>(count);
+        } else if (errno != EINTR) {
+            *reason = strerror(errno);
+            ok = false;
         }
     }
     if (close(fd) != 0 && ok) {
-        *error = path + ": " + strerror(errno);
+        *reason = strerror(errno);
         ok = false;
-    }
-    // rename replaces a link at path rather than following it.
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = path + ": " + strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
     }
     return ok;
 }
 
+bool replaceFile(const NewFile &file, const std::string &path, std::string *reason) {
+    // rename replaces a link at path rather than following it.
+    if (rename(file.path.c_str(), path.c_str()) != 0) {
+        *reason = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void removeFile(const std::string &path) {
+    unlink(path.c_str());
+}
+
 FILE *openFile(const std::string &path, const char *mode) {
     return fopen(path.c_str(), mode);
+}
+
+FILE *openRegularFile(const std::string &path, std::string *error) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; the type is checked on what was
+    // opened, so a file swapped in meanwhile is seen too.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = strerror(errno);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = "not a regular file";
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    FILE *file =
+        flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
+    if (file == nullptr) {
+        *error = strerror(errno);
+        close(fd);
+    }
+    return file;
 }
 
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {

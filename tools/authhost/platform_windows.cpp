@@ -2,6 +2,7 @@
 // platform_windows.cpp - console, command line and private files on Windows. Text crosses the
 // system boundary as UTF-16 and lives in authhost as UTF-8, so no code page changes it: the same
 // input gives the same token bytes as on Linux.
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -12,12 +13,15 @@
 #include <sddl.h>
 
 #include "platform.h"
+#include "private_file.h"
 
 namespace qelvux::authhost {
 namespace {
 
-// False when the text is not valid UTF-16 (a lone surrogate): never a "?" in its place.
-bool toUtf8(const wchar_t *wide, size_t size, std::string *text) {
+// False when the text is not valid UTF-16 (a lone surrogate): never a "?" in its place. Bytes
+// is a std::string, or wiped storage for a secret.
+template <class Bytes>
+bool toUtf8(const wchar_t *wide, size_t size, Bytes *text) {
     text->clear();
     if (size == 0) {
         return true;
@@ -180,8 +184,9 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         std::wstring widePrompt;
         toWide(prompt, &widePrompt);
         writeConsole(widePrompt.data(), widePrompt.size());
-        // One UTF-16 unit at a time, so no buffer beyond the line holds the secret.
-        std::wstring typed;
+        // One UTF-16 unit at a time into wiped storage, so no buffer beyond the line holds the
+        // secret, and none that growth gives back.
+        std::vector<wchar_t, WipingAllocator<wchar_t>> typed;
         bool gotAny = false;
         for (;;) {
             wchar_t unit = 0;
@@ -207,16 +212,13 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
             }
             unit = 0;
         }
-        std::string utf8;
+        std::vector<char, WipingAllocator<char>> utf8;
         if (ok && !toUtf8(typed.data(), typed.size(), &utf8)) {
             *error = "the typed text is not valid Unicode";
             ok = false;
-        }
-        if (ok) {
+        } else if (ok) {
             line->append(utf8.data(), utf8.size());
         }
-        wipeMemory(&typed[0], typed.size() * sizeof(wchar_t));
-        wipeMemory(&utf8[0], utf8.size());
         if (InterlockedExchange(&g_modeChanged, 0) != 0) {
             SetConsoleMode(g_consoleIn, g_savedMode);
         }
@@ -232,18 +234,6 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     g_consoleIn = g_consoleOut = INVALID_HANDLE_VALUE;
     return ok;
 }
-
-namespace {
-
-std::string folderOf(const std::string &path) {
-    size_t slash = path.find_last_of("\\/");
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return path.substr(0, slash == 0 || path[slash - 1] == ':' ? slash + 1 : slash);
-}
-
-}  // namespace
 
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::string folder = folderOf(path);
@@ -266,48 +256,58 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     return true;
 }
 
-bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
-                      std::string *error) {
-    std::string temporary = folderOf(path) + "\\.authhost-token-" +
-                            std::to_string(GetCurrentProcessId()) + "-" +
-                            std::to_string(GetTickCount64());
-    std::wstring wideTemporary = widePath(temporary);
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+    file->path = folder + "\\.authhost-token-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(GetTickCount64());
     // Only the file's owner gets access; nothing is inherited from the folder.
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
                                                              &descriptor, nullptr) == 0) {
-        *error = path + ": cannot make an owner-only access list";
+        *reason = "cannot make an owner-only access list";
         return false;
     }
     security.lpSecurityDescriptor = descriptor;
     // CREATE_NEW: a file nobody else made, written with WriteFile, no stdio buffer in between.
-    HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(widePath(file->path).c_str(), GENERIC_WRITE, 0, &security,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     LocalFree(descriptor);
-    if (file == INVALID_HANDLE_VALUE) {
-        *error = path + ": cannot create a file beside it";
+    if (handle == INVALID_HANDLE_VALUE) {
+        *reason = "the system refused (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
+    file->handle = reinterpret_cast<intptr_t>(handle);
+    return true;
+}
+
+bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::string *reason) {
+    HANDLE handle = reinterpret_cast<HANDLE>(file->handle);
     bool ok = true;
-    size_t written = 0;
-    while (ok && written < size) {
+    for (size_t written = 0; ok && written < size;) {
         DWORD count = 0;
         DWORD chunk = size - written > 65536 ? 65536 : static_cast<DWORD>(size - written);
-        ok = WriteFile(file, data + written, chunk, &count, nullptr) != 0 && count > 0;
+        ok = WriteFile(handle, data + written, chunk, &count, nullptr) != 0 && count > 0;
         written += count;
     }
-    ok = CloseHandle(file) != 0 && ok;
-    if (ok) {
-        // Replaces a link at path rather than writing through it.
-        ok = MoveFileExW(wideTemporary.c_str(), widePath(path).c_str(),
-                         MOVEFILE_REPLACE_EXISTING) != 0;
-    }
+    ok = CloseHandle(handle) != 0 && ok;
     if (!ok) {
-        *error = path + ": cannot write the file";
-        DeleteFileW(wideTemporary.c_str());
+        *reason = "the write failed";
     }
     return ok;
+}
+
+bool replaceFile(const NewFile &file, const std::string &path, std::string *reason) {
+    // Replaces a link at path rather than writing through it.
+    if (MoveFileExW(widePath(file.path).c_str(), widePath(path).c_str(),
+                    MOVEFILE_REPLACE_EXISTING) == 0) {
+        *reason = "cannot replace it (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    return true;
+}
+
+void removeFile(const std::string &path) {
+    DeleteFileW(widePath(path).c_str());
 }
 
 FILE *openFile(const std::string &path, const char *mode) {
@@ -315,24 +315,53 @@ FILE *openFile(const std::string &path, const char *mode) {
     return _wfopen(widePath(path).c_str(), wideMode.c_str());
 }
 
+FILE *openRegularFile(const std::string &path, std::string *error) {
+    FILE *file = openFile(path, "rb");
+    if (file == nullptr) {
+        *error = strerror(errno);
+        return nullptr;
+    }
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+        *error = "not a regular file";
+        fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
-    std::wstring wide = widePath(path);
-    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    // The file itself, once open, says where it really is: links and junctions resolved.
+    HANDLE file = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+        *error = path + (missing ? ": No such file or directory" : ": cannot be opened");
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    bool regular = GetFileInformationByHandle(file, &info) != 0 &&
+                   (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    DWORD size = regular ? GetFinalPathNameByHandleW(file, nullptr, 0, flags) : 0;
     std::wstring full(size, L'\0');
-    DWORD length = size == 0 ? 0 : GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+    DWORD length = size == 0 ? 0 : GetFinalPathNameByHandleW(file, &full[0], size, flags);
+    CloseHandle(file);
+    if (!regular) {
+        *error = path + ": not a regular file";
+        return false;
+    }
     if (length == 0 || length >= size) {
         *error = path + ": cannot be resolved";
         return false;
     }
     full.resize(length);
-    DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        *error = path + ": No such file or directory";
-        return false;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        *error = path + ": not a regular file";
-        return false;
+    // "\\?\C:\..." and "\\?\UNC\server\..." in the forms people type.
+    if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+        full = L"\\" + full.substr(7);
+    } else if (full.compare(0, 4, L"\\\\?\\") == 0) {
+        full = full.substr(4);
     }
     return toUtf8(full.data(), full.size(), absolute);
 }

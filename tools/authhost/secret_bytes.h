@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// secret_bytes.h - a byte string for passwords, keys and tokens: zeroed before its memory goes
-// back, and grown without leaving stale copies behind.
+// secret_bytes.h - a byte string for passwords, keys and tokens: every block it lets go of is
+// zeroed first, on growth as on destruction.
 #ifndef AUTHHOST_SECRET_BYTES_H
 #define AUTHHOST_SECRET_BYTES_H
 
 #include <stddef.h>
 
-#include <memory>
+#include <vector>
+
+#include "wiping_allocator.h"
 
 namespace qelvux::authhost {
-
-// Zeroes size bytes in a way the compiler may not drop as a dead store.
-void wipeMemory(void *data, size_t size);
 
 class SecretBytes {
   public:
@@ -19,39 +18,35 @@ class SecretBytes {
     SecretBytes(const void *data, size_t size) {
         append(data, size);
     }
-    ~SecretBytes() {
-        clear();
-    }
     SecretBytes(const SecretBytes &) = delete;
     SecretBytes &operator=(const SecretBytes &) = delete;
-    SecretBytes(SecretBytes &&other) noexcept;
-    SecretBytes &operator=(SecretBytes &&other) noexcept;
+    SecretBytes(SecretBytes &&other) noexcept = default;
+    SecretBytes &operator=(SecretBytes &&other) noexcept = default;
 
     void append(const void *data, size_t size);
     // Drops the bytes from size on, zeroing them.
     void truncate(size_t size);
+    // Zeroes and gives back the whole block.
     void clear();
 
     const unsigned char *data() const {
-        return bytes_.get();
+        return bytes_.data();
     }
     const char *chars() const {
-        return reinterpret_cast<const char *>(bytes_.get());
+        return reinterpret_cast<const char *>(bytes_.data());
     }
     size_t size() const {
-        return size_;
+        return bytes_.size();
     }
     bool empty() const {
-        return size_ == 0;
+        return bytes_.empty();
     }
     unsigned char operator[](size_t index) const {
         return bytes_[index];
     }
 
   private:
-    std::unique_ptr<unsigned char[]> bytes_;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
+    std::vector<unsigned char, WipingAllocator<unsigned char>> bytes_;
 };
 
 }  // namespace qelvux::authhost

@@ -92,8 +92,9 @@ void printToken(FILE *out, const SecretBytes &token, const TokenLayout &layout, 
         std::string secret =
             bytesCount(layout.secretLength) + " at offset " + std::to_string(layout.secret.begin);
         if (revealSecret) {
-            field(out, "secret",
-                  secret + ": " + quotedShort(chars + layout.secret.begin, layout.secretLength));
+            fprintf(out, "  %-9s %s: ", "secret", secret.c_str());
+            writeQuotedShort(out, chars + layout.secret.begin, layout.secretLength);
+            fputc('\n', out);
         } else {
             field(out, "secret", secret + ", masked (--reveal-secret shows them)");
         }
@@ -243,7 +244,8 @@ void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
 }
 
 void printDecodeText(FILE *out, const DecodeReport &report, bool revealSecret) {
-    fprintf(out, "file        %s\n", report.file == "-" ? "standard input" : report.file.c_str());
+    fprintf(out, "file        %s\n",
+            report.file == "-" ? "standard input" : printableOrQuoted(report.file).c_str());
     if (report.result != Outcome::kInputFailed) {
         printToken(out, report.token, report.layout, revealSecret);
     }

@@ -2,39 +2,51 @@
 // text_quote.cpp - C-style quoting.
 #include "text_quote.h"
 
-#include <stdio.h>
+#include "utf8.h"
+#include "wiping_allocator.h"
 
 namespace qelvux::authhost {
+
+namespace {
+
+constexpr size_t kShownBytes = 48;
+
+// The byte as it appears between the quotes; returns the length written to escape.
+size_t escapeByte(unsigned char c, char escape[4]) {
+    const char *named = c == '"'    ? "\\\""
+                        : c == '\\' ? "\\\\"
+                        : c == '\n' ? "\\n"
+                        : c == '\t' ? "\\t"
+                        : c == '\r' ? "\\r"
+                                    : nullptr;
+    if (named != nullptr) {
+        escape[0] = named[0];
+        escape[1] = named[1];
+        return 2;
+    }
+    if (c >= 0x20 && c < 0x7f) {
+        escape[0] = static_cast<char>(c);
+        return 1;
+    }
+    static const char kHexDigits[] = "0123456789abcdef";
+    escape[0] = '\\';
+    escape[1] = 'x';
+    escape[2] = kHexDigits[c >> 4];
+    escape[3] = kHexDigits[c & 0xf];
+    return 4;
+}
+
+bool shortened(size_t size) {
+    return size > kShownBytes + 16;
+}
+
+}  // namespace
 
 std::string quoted(const char *bytes, size_t size) {
     std::string out = "\"";
     for (size_t i = 0; i < size; ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (c >= 0x20 && c < 0x7f) {
-                    out += static_cast<char>(c);
-                } else {
-                    char escape[5];
-                    snprintf(escape, sizeof escape, "\\x%02x", c);
-                    out += escape;
-                }
-        }
+        char escape[4] = {};
+        out.append(escape, escapeByte(static_cast<unsigned char>(bytes[i]), escape));
     }
     out += '"';
     return out;
@@ -45,11 +57,24 @@ std::string quoted(const std::string &bytes) {
 }
 
 std::string quotedShort(const char *bytes, size_t size) {
-    constexpr size_t kShown = 48;
-    if (size <= kShown + 16) {
+    if (!shortened(size)) {
         return quoted(bytes, size);
     }
-    return quoted(bytes, kShown) + "... (" + std::to_string(size) + " bytes in all)";
+    return quoted(bytes, kShownBytes) + "... (" + std::to_string(size) + " bytes in all)";
+}
+
+void writeQuotedShort(FILE *out, const char *bytes, size_t size) {
+    size_t shown = shortened(size) ? kShownBytes : size;
+    fputc('"', out);
+    for (size_t i = 0; i < shown; ++i) {
+        char escape[4] = {};
+        fwrite(escape, 1, escapeByte(static_cast<unsigned char>(bytes[i]), escape), out);
+        wipeMemory(escape, sizeof escape);
+    }
+    fputc('"', out);
+    if (shown < size) {
+        fprintf(out, "... (%zu bytes in all)", size);
+    }
 }
 
 namespace {
@@ -61,20 +86,11 @@ size_t printableLength(const unsigned char *bytes, size_t available) {
     if (lead < 0x80) {
         return lead >= 0x20 && lead < 0x7f ? 1 : 0;
     }
-    size_t length = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
-    if (length == 0 || length > available || lead > 0xf4) {
+    // The C1 controls, U+0080 to U+009F, are C2 80 to C2 9F.
+    if (lead == 0xc2 && available > 1 && bytes[1] < 0xa0) {
         return 0;
     }
-    unsigned long point = lead & (0x7fu >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((bytes[i] & 0xc0) != 0x80) {
-            return 0;
-        }
-        point = (point << 6) | (bytes[i] & 0x3fu);
-    }
-    static const unsigned long kMinimum[] = {0, 0, 0xa0, 0x800, 0x10000};
-    bool surrogate = point >= 0xd800 && point <= 0xdfff;
-    return point < kMinimum[length] || point > 0x10ffff || surrogate ? 0 : length;
+    return utf8SequenceLength(bytes, available);
 }
 
 }  // namespace

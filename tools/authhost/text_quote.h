@@ -4,6 +4,7 @@
 #define AUTHHOST_TEXT_QUOTE_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -17,6 +18,8 @@ std::string quoted(const std::string &bytes);
 // quoted(), but of a long value only the first bytes, then "... (N bytes in all)".
 std::string quotedShort(const char *bytes, size_t size);
 std::string quotedShort(const std::string &bytes);
+// quotedShort() straight to out, for a secret: no string, and so no freed copy, ever holds it.
+void writeQuotedShort(FILE *out, const char *bytes, size_t size);
 
 // The text itself when every character is printable (ASCII or well-formed UTF-8 beyond the
 // control range), quoted() otherwise: a name in a prompt reads as typed, yet cannot move the

@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: Apache-2.0
+// library_image_test.cpp - what a file's own header says it is, and the version mark in its
+// notes, read from images made here byte by byte: both classes, both byte orders, notes in a
+// segment or only in a section, and headers that lie about their sizes.
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "library_image.h"
+
+namespace {
+
+using qelvux::authhost::expectedLibraryDescription;
+using qelvux::authhost::inspectLibraryImage;
+using qelvux::authhost::LibraryImage;
+
+#if defined(__x86_64__)
+constexpr uint16_t kHostMachine = 62;
+#elif defined(__aarch64__)
+constexpr uint16_t kHostMachine = 183;
+#elif defined(__s390x__)
+constexpr uint16_t kHostMachine = 22;
+#endif
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kHostBigEndian = true;
+#else
+constexpr bool kHostBigEndian = false;
+#endif
+
+struct Writer {
+    std::string bytes;
+    bool bigEndian = false;
+
+    void put(size_t at, uint64_t value, int width) {
+        if (bytes.size() < at + static_cast<size_t>(width)) {
+            bytes.resize(at + static_cast<size_t>(width), '\0');
+        }
+        for (int i = 0; i < width; ++i) {
+            int shift = bigEndian ? 8 * (width - 1 - i) : 8 * i;
+            bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> shift) & 0xff);
+        }
+    }
+    void text(size_t at, const std::string &value) {
+        if (bytes.size() < at + value.size()) {
+            bytes.resize(at + value.size(), '\0');
+        }
+        bytes.replace(at, value.size(), value);
+    }
+};
+
+// One note: owner, type and descriptor, each part padded to align.
+std::string note(const std::string &owner, uint32_t type, const std::string &desc, bool bigEndian,
+                 size_t align = 4) {
+    Writer w;
+    w.bigEndian = bigEndian;
+    w.put(0, owner.size() + 1, 4);
+    w.put(4, desc.size(), 4);
+    w.put(8, type, 4);
+    w.text(12, owner);
+    size_t at = 12 + ((owner.size() + 1 + align - 1) / align) * align;
+    w.text(at, desc);
+    w.bytes.resize(at + ((desc.size() + align - 1) / align) * align, '\0');
+    return w.bytes;
+}
+
+std::string versionNote(const std::string &version, bool bigEndian, size_t align = 4) {
+    return note("QELVUX", 1, version + std::string(1, '\0'), bigEndian, align);
+}
+
+struct Elf {
+    bool is64 = true;
+    bool bigEndian = kHostBigEndian;
+    uint16_t type = 3;
+    uint16_t machine = kHostMachine;
+    std::string notes;
+    bool inSegment = true;  // else only in a section
+    uint64_t align = 4;
+};
+
+// A header, one program header or one section header for the notes, and the notes at 0x200.
+std::string makeElf(const Elf &elf) {
+    Writer w;
+    w.bigEndian = elf.bigEndian;
+    w.text(0,
+           "\x7f"
+           "ELF");
+    w.put(4, elf.is64 ? 2 : 1, 1);
+    w.put(5, elf.bigEndian ? 2 : 1, 1);
+    w.put(6, 1, 1);
+    w.put(16, elf.type, 2);
+    w.put(18, elf.machine, 2);
+    const size_t notes = 0x200;
+    const size_t table = 0x100;
+    if (elf.is64) {
+        w.put(elf.inSegment ? 32 : 40, table, 8);
+        w.put(elf.inSegment ? 54 : 58, elf.inSegment ? 56 : 64, 2);
+        w.put(elf.inSegment ? 56 : 60, 1, 2);
+        if (elf.inSegment) {
+            w.put(table, 4, 4);
+            w.put(table + 8, notes, 8);
+            w.put(table + 32, elf.notes.size(), 8);
+            w.put(table + 48, elf.align, 8);
+        } else {
+            w.put(table + 4, 7, 4);
+            w.put(table + 24, notes, 8);
+            w.put(table + 32, elf.notes.size(), 8);
+            w.put(table + 48, elf.align, 8);
+        }
+    } else {
+        w.put(elf.inSegment ? 28 : 32, table, 4);
+        w.put(elf.inSegment ? 42 : 46, elf.inSegment ? 32 : 40, 2);
+        w.put(elf.inSegment ? 44 : 48, 1, 2);
+        if (elf.inSegment) {
+            w.put(table, 4, 4);
+            w.put(table + 4, notes, 4);
+            w.put(table + 16, elf.notes.size(), 4);
+            w.put(table + 28, elf.align, 4);
+        } else {
+            w.put(table + 4, 7, 4);
+            w.put(table + 16, notes, 4);
+            w.put(table + 20, elf.notes.size(), 4);
+            w.put(table + 32, elf.align, 4);
+        }
+    }
+    w.text(notes, elf.notes);
+    w.bytes.resize(notes + elf.notes.size() + 16, '\0');
+    return w.bytes;
+}
+
+LibraryImage inspect(const std::string &bytes) {
+    return inspectLibraryImage(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
+TEST(LibraryImage, TheVersionMarkIsFoundWhereverTheNotesAre) {
+    struct Row {
+        const char *name;
+        Elf elf;
+    };
+    Elf plain;
+    plain.notes = versionNote("1.2.3+git20261224.abcdef0", plain.bigEndian);
+    Elf sectionOnly = plain;
+    sectionOnly.inSegment = false;
+    Elf afterOthers = plain;
+    // Eight-byte alignment, as the build's property note has, and another owner's note first.
+    afterOthers.align = 8;
+    afterOthers.notes = note("GNU", 5, std::string(16, '\x01'), plain.bigEndian, 8) +
+                        versionNote("1.2.3+git20261224.abcdef0", plain.bigEndian, 8);
+    Elf otherOrder = plain;
+    otherOrder.bigEndian = !plain.bigEndian;
+    otherOrder.notes = versionNote("1.2.3+git20261224.abcdef0", otherOrder.bigEndian);
+    Elf thirtyTwo = plain;
+    thirtyTwo.is64 = false;
+    thirtyTwo.machine = 3;
+    const Row rows[] = {{"plain", plain},
+                        {"section_only", sectionOnly},
+                        {"after_another_note", afterOthers},
+                        {"other_byte_order", otherOrder},
+                        {"thirty_two_bit", thirtyTwo}};
+    for (const Row &row : rows) {
+        LibraryImage image = inspect(makeElf(row.elf));
+        EXPECT_TRUE(image.hasVersionMark) << row.name;
+        EXPECT_EQ(image.versionMark, "1.2.3+git20261224.abcdef0") << row.name;
+    }
+}
+
+TEST(LibraryImage, NoOtherNoteCountsAsTheVersionMark) {
+    const bool order = kHostBigEndian;
+    const std::string rows[] = {
+        note("QELVUY", 1, std::string("1.0.0\0", 6), order),
+        note("QELVUX", 2, std::string("1.0.0\0", 6), order),
+        note("QELVU", 1, std::string("1.0.0\0", 6), order),
+        versionNote("", order),
+        versionNote("1.0.0\x1b[2J", order),
+        versionNote("1.0.0\x7f", order),
+        versionNote(std::string(129, '1'), order),
+        std::string(),
+    };
+    for (const std::string &notes : rows) {
+        Elf elf;
+        elf.notes = notes;
+        LibraryImage image = inspect(makeElf(elf));
+        EXPECT_FALSE(image.hasVersionMark) << image.versionMark;
+#if !defined(_WIN32)
+        EXPECT_TRUE(image.loadableHere) << image.problem;
+#endif
+    }
+    Elf longest;
+    longest.notes = versionNote(std::string(128, '1'), order);
+    EXPECT_EQ(inspect(makeElf(longest)).versionMark, std::string(128, '1'));
+}
+
+// Sizes and offsets that point outside the file or wrap around are read as no note at all.
+TEST(LibraryImage, HeadersThatLieAboutTheirSizesAreReadSafely) {
+    Elf elf;
+    elf.notes = versionNote("1.0.0", elf.bigEndian);
+    std::string good = makeElf(elf);
+    Writer w;
+    w.bigEndian = elf.bigEndian;
+    const struct {
+        const char *name;
+        size_t at;
+        uint64_t value;
+        int width;
+    } rows[] = {
+        {"program table past the end", 32, 0xfffffffffffff000u, 8},
+        {"notes past the end", 0x100 + 8, 0x7fffffffffffffffu, 8},
+        {"notes longer than the file", 0x100 + 32, 0x10000, 8},
+        {"owner longer than the notes", 0x200, 0xffffffffu, 4},
+        {"descriptor longer than the notes", 0x204, 0xfffffff0u, 4},
+    };
+    for (const auto &row : rows) {
+        w.bytes = good;
+        w.put(row.at, row.value, row.width);
+        LibraryImage image = inspect(w.bytes);
+        EXPECT_FALSE(image.hasVersionMark) << row.name;
+    }
+    for (size_t size = 0; size < good.size(); size += 7) {
+        LibraryImage image = inspect(good.substr(0, size));
+        EXPECT_FALSE(image.hasVersionMark && size < 0x200 + 12) << size;
+    }
+}
+
+#if !defined(_WIN32)
+// Where the host is an ELF system: what it can load and what it cannot.
+TEST(LibraryImage, WhatTheFileIsIsNamed) {
+    Elf host;
+    Elf foreign;
+    foreign.machine = kHostMachine == 183 ? 62 : 183;
+    Elf executable;
+    executable.type = 2;
+    Elf relocatable;
+    relocatable.type = 1;
+    Elf thirtyTwo;
+    thirtyTwo.is64 = false;
+    thirtyTwo.machine = 3;
+    Elf otherOrder;
+    otherOrder.bigEndian = !kHostBigEndian;
+    Elf unknownMachine;
+    unknownMachine.machine = 4321;
+    std::string damaged = makeElf(host);
+    damaged[4] = 3;
+    struct Row {
+        const char *name;
+        std::string bytes;
+        bool loadable;
+        std::string description;
+        std::string problem;
+    };
+    const std::string here = "this authhost runs on " + expectedLibraryDescription();
+    const Row rows[] = {
+        {"host", makeElf(host), true, expectedLibraryDescription(), ""},
+        {"foreign", makeElf(foreign), false,
+         std::string("ELF 64-bit ") + (kHostBigEndian ? "MSB" : "LSB") + " shared object, " +
+             (kHostMachine == 183 ? "x86-64" : "AArch64"),
+         here},
+        {"executable", makeElf(executable), false, "", "not a shared library"},
+        {"relocatable", makeElf(relocatable), false, "", "not a shared library"},
+        {"thirty_two", makeElf(thirtyTwo), false,
+         std::string("ELF 32-bit ") + (kHostBigEndian ? "MSB" : "LSB") +
+             " shared object, Intel 80386",
+         here},
+        {"other_order", makeElf(otherOrder), false, "", here},
+        {"unknown_machine", makeElf(unknownMachine), false, "", here},
+        {"damaged", damaged, false, "a damaged ELF file", ""},
+        {"empty", "", false, "an empty file", ""},
+        {"text", "#!/bin/sh\necho not a library\n", false, "not a library", ""},
+    };
+    for (const Row &row : rows) {
+        LibraryImage image = inspect(row.bytes);
+        EXPECT_EQ(image.loadableHere, row.loadable) << row.name;
+        EXPECT_EQ(image.problem.empty(), row.loadable) << row.name << ": " << image.problem;
+        if (!row.description.empty()) {
+            EXPECT_EQ(image.description, row.description) << row.name;
+        }
+        if (!row.problem.empty()) {
+            EXPECT_EQ(image.problem, row.problem) << row.name;
+        }
+    }
+    EXPECT_NE(inspect(makeElf(executable)).description.find(" executable, "), std::string::npos);
+    EXPECT_NE(inspect(makeElf(unknownMachine)).description.find("machine 4321"), std::string::npos);
+}
+
+#endif
+
+std::string makePe(uint16_t machine, uint16_t characteristics, uint16_t magic) {
+    Writer w;
+    w.text(0, "MZ");
+    w.put(0x3c, 0x80, 4);
+    w.text(0x80, std::string("PE\0\0", 4));
+    w.put(0x84, machine, 2);
+    w.put(0x96, characteristics, 2);
+    w.put(0x98, magic, 2);
+    w.bytes.resize(0x200, '\0');
+    return w.bytes;
+}
+
+TEST(LibraryImage, WindowsFilesAreNamedForWhatTheyAre) {
+    struct Row {
+        const char *name;
+        std::string bytes;
+        const char *description;
+    } const rows[] = {
+        {"dll64", makePe(0x8664, 0x2022, 0x20b), "PE32+ DLL, x86-64"},
+        {"dll32", makePe(0x14c, 0x2102, 0x10b), "PE32 DLL, x86"},
+        {"arm64_dll", makePe(0xaa64, 0x2022, 0x20b), "PE32+ DLL, ARM64"},
+        {"exe", makePe(0x8664, 0x0022, 0x20b), "PE32+ executable, x86-64"},
+        {"unknown", makePe(0x1234, 0x2022, 0x20b), "PE32+ DLL, machine 4660"},
+    };
+    for (const Row &row : rows) {
+        LibraryImage image = inspect(row.bytes);
+        EXPECT_EQ(image.description, row.description) << row.name;
+#if !defined(_WIN32)
+        EXPECT_FALSE(image.loadableHere) << row.name;
+        EXPECT_EQ(image.problem, "a Windows library; this authhost loads ELF shared objects")
+            << row.name;
+#endif
+    }
+    std::string dos = makePe(0x8664, 0x2022, 0x20b);
+    dos[0x80] = 'X';
+    EXPECT_EQ(inspect(dos).description, "an MS-DOS program");
+    EXPECT_EQ(inspect(dos).problem, "it has no PE header");
+    // Just too short for the PE header's pointer.
+    EXPECT_EQ(inspect(dos.substr(0, 0x3f)).description, "not a library");
+    EXPECT_EQ(inspect(dos.substr(0, 0x40)).description, "an MS-DOS program");
+}
+
+}  // namespace

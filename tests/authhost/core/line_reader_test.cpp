@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: Apache-2.0
+// line_reader_test.cpp - the prompt's line loop over scripted reads: where it stops, what it
+// keeps, and that a failure leaves no partial line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "line_reader.h"
+
+namespace {
+
+using qelvux::authhost::ByteRead;
+
+// The reads the loop gets: a byte each, then "E" an error, "0" end of input.
+std::string g_script;
+size_t g_at = 0;
+
+ByteRead scripted(char *c, std::string *error) {
+    if (g_at >= g_script.size()) {
+        return ByteRead::kEnd;
+    }
+    char next = g_script[g_at++];
+    if (next == 'E') {
+        *error = "scripted error";
+        return ByteRead::kError;
+    }
+    if (next == '0') {
+        return ByteRead::kEnd;
+    }
+    *c = next;
+    return ByteRead::kByte;
+}
+
+TEST(LineReader, StopsWhereTheLineOrTheInputEnds) {
+    struct Row {
+        const char *script;
+        bool ok;
+        const char *line;
+        size_t consumed;
+        const char *error;
+    } const rows[] = {
+        {"pw\nrest", true, "pw", 3, ""},
+        {"pw\r\n", true, "pw", 4, ""},
+        {"a\rb\r\n", true, "a\rb", 5, ""},
+        {"pw0more", true, "pw", 3, ""},
+        {"\n", true, "", 1, ""},
+        {"0", false, "", 1, "no input: the prompt got end of input"},
+        {"pwEmore\n", false, "", 3, "scripted error"},
+        {"E\n", false, "", 1, "scripted error"},
+    };
+    for (const Row &row : rows) {
+        g_script = row.script;
+        g_at = 0;
+        qelvux::authhost::SecretBytes line;
+        std::string error;
+        EXPECT_EQ(qelvux::authhost::readSecretLine(scripted, &line, &error), row.ok) << row.script;
+        EXPECT_EQ(std::string(line.chars(), line.size()), row.line) << row.script;
+        EXPECT_EQ(g_at, row.consumed) << row.script << ": read no further than needed";
+        EXPECT_EQ(error, row.error) << row.script;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: Apache-2.0
+// private_file.cpp - the token file's one algorithm over the platform's primitives: whoever
+// held the old file keeps only the old bytes, and a failure leaves the old file and no new one.
+#include "private_file.h"
+
+#include "platform.h"
+
+namespace qelvux::authhost {
+
+std::string folderOf(const std::string &path) {
+#ifdef _WIN32
+    size_t slash = path.find_last_of("\\/");
+    bool root = slash != std::string::npos && (slash == 0 || path[slash - 1] == ':');
+#else
+    size_t slash = path.rfind('/');
+    bool root = slash == 0;
+#endif
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return path.substr(0, root ? slash + 1 : slash);
+}
+
+bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
+                      std::string *error) {
+    NewFile file;
+    std::string reason;
+    if (!createOwnerOnlyFile(folderOf(path), &file, &reason)) {
+        *error = path + ": cannot create a file beside it: " + reason;
+        return false;
+    }
+    bool ok = writeAndClose(&file, data, size, &reason) && replaceFile(file, path, &reason);
+    if (!ok) {
+        removeFile(file.path);
+        *error = path + ": " + reason;
+    }
+    return ok;
+}
+
+}  // namespace qelvux::authhost

@@ -22,7 +22,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 # Every program CTest runs must be covered here or named as skipped.
-known=" $bin/plugin_tests $bin/authhost_tests $bin/c_host_test "
+known=" $bin/plugin_tests $bin/authhost_tests $bin/c_host "
 # readelf over the file, nothing of ours runs
 skipped=" $PWD/tests/hardening/check_elf_hardening.sh $PWD/tests/hardening/check_imports.sh "
 skipped+=" $bin/qelvux_bench "  # Google Benchmark's threads and caches; the tests cover the plug-in
@@ -49,7 +49,7 @@ shards=$(cpu_count)
 pids=()
 "${memcheck[@]}" "$bin/plugin_tests" --gtest_brief=1 >"$logs/plugin_tests.out" 2>&1 &
 pids+=($!)
-"${memcheck[@]}" "$bin/c_host_test" "$bin/QELVUXAUTH64.so" >"$logs/c_host_test.out" 2>&1 &
+"${memcheck[@]}" "$bin/c_host" "$bin/QELVUXAUTH64.so" >"$logs/c_host.out" 2>&1 &
 pids+=($!)
 for ((shard = 0; shard < shards; shard++)); do
   GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "${memcheck[@]}" "$bin/authhost_tests" \

@@ -25,6 +25,7 @@ mkdir -p "$logs"
 known=" $bin/plugin_tests $bin/authhost_tests $bin/c_host "
 # readelf over the file, nothing of ours runs
 skipped=" $PWD/tests/hardening/check_elf_hardening.sh $PWD/tests/hardening/check_imports.sh "
+skipped+=" $(command -v valgrind) "  # the ThreadCheckers tests: helgrind and drd already
 skipped+=" $bin/qelvux_bench "  # Google Benchmark's threads and caches; the tests cover the plug-in
 while read -r program; do
   case "$known$skipped" in

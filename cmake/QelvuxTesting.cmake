@@ -8,6 +8,13 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# Each GoogleTest binary also runs whole, shuffled and repeated, once per seed (label shuffle,
+# left out of the ordinary test presets): one process per case, as CTest runs them otherwise,
+# hides a test that depends on what ran before it. Native builds only; a failing seed replays
+# with the command CTest shows.
+set(QELVUX_SHUFFLE_SEEDS "1;17;4242;65521" CACHE STRING "Seeds of the shuffled whole-binary runs")
+set(QELVUX_SHUFFLE_REPEAT 20 CACHE STRING "Shuffled repetitions of each whole-binary run")
+
 # qelvux_add_gtest(TARGET SOURCE... [LIBRARIES LIBRARY...] [DISCOVERY ARGUMENT...])
 # The test binary TARGET, with the full warning set, linked with LIBRARIES (GTest::gtest or
 # GTest::gtest_main among them), and its CTest tests: one a GoogleTest case, found by
@@ -23,5 +30,13 @@ function(qelvux_add_gtest target)
     set_tests_properties(${target} PROPERTIES LABELS windows)
   else()
     gtest_discover_tests(${target} ${arg_DISCOVERY})
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING)
+    foreach(seed IN LISTS QELVUX_SHUFFLE_SEEDS)
+      add_test(NAME ${target}.shuffled.seed${seed}
+               COMMAND ${target} --gtest_shuffle --gtest_repeat=${QELVUX_SHUFFLE_REPEAT}
+                       --gtest_random_seed=${seed} --gtest_brief=1)
+      set_tests_properties(${target}.shuffled.seed${seed} PROPERTIES LABELS shuffle)
+    endforeach()
   endif()
 endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # static-analysis.sh - clang-tidy (bugprone-*, cert-*; .clang-tidy) and cppcheck (warning, style,
-# performance, portability; scripts/ci/cppcheck.supp), zero findings allowed. The
+# performance, portability; .ci/cppcheck.supp), zero findings allowed. The
 # static-analysis preset runs both on every source as it compiles, fuzz/ and bench/ included,
 # from a clean build (a changed .clang-tidy recompiles nothing). What no Linux build compiles,
 # the Windows-only sources, this script gives to cppcheck as the MinGW build sees them.

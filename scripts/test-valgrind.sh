@@ -2,7 +2,7 @@
 # test-valgrind.sh - every test program of the suite, once, under valgrind memcheck, with every
 # process it starts (authhost) traced too. Fails on any memcheck error and on any block left
 # allocated at exit, of any kind; the only suppressions are the dynamic loader's own blocks
-# (scripts/ci/valgrind.supp).
+# (.ci/valgrind.supp).
 #
 # The allocation-failure tests run here as well: the test binaries define malloc themselves and
 # forward to the C library's, and --soname-synonyms=somalloc=nouserintercepts keeps valgrind
@@ -40,7 +40,7 @@ done < <(ctest --test-dir build --show-only=json-v1 |
   sort -u)
 
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=all
-  --errors-for-leak-kinds=all --suppressions=scripts/ci/valgrind.supp
+  --errors-for-leak-kinds=all --suppressions=.ci/valgrind.supp
   --soname-synonyms=somalloc=nouserintercepts --trace-children=yes
   --trace-children-skip='/bin/*,/usr/bin/*' --child-silent-after-fork=yes
   --log-file="$logs/%p.log")

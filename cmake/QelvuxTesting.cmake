@@ -10,8 +10,8 @@ endif()
 
 # Each GoogleTest binary also runs whole, shuffled and repeated, once per seed (label shuffle,
 # left out of the ordinary test presets): one process per case, as CTest runs them otherwise,
-# hides a test that depends on what ran before it. Native builds only; a failing seed replays
-# with the command CTest shows.
+# hides a test that depends on what ran before it. Native uninstrumented builds only; a failing
+# seed replays with the command CTest shows.
 set(QELVUX_SHUFFLE_SEEDS "1;17;4242;65521" CACHE STRING "Seeds of the shuffled whole-binary runs")
 set(QELVUX_SHUFFLE_REPEAT 20 CACHE STRING "Shuffled repetitions of each whole-binary run")
 
@@ -29,9 +29,13 @@ function(qelvux_add_gtest target)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${target} PROPERTIES LABELS windows)
   else()
+    if(QELVUX_SANITIZE)
+      # The reports folder is emptied before and checked after (tests/CMakeLists.txt).
+      list(APPEND arg_DISCOVERY PROPERTIES FIXTURES_REQUIRED sanitizer_reports)
+    endif()
     gtest_discover_tests(${target} ${arg_DISCOVERY})
   endif()
-  if(NOT CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING AND NOT QELVUX_INSTRUMENTED)
     foreach(seed IN LISTS QELVUX_SHUFFLE_SEEDS)
       add_test(NAME ${target}.shuffled.seed${seed}
                COMMAND ${target} --gtest_shuffle --gtest_repeat=${QELVUX_SHUFFLE_REPEAT}

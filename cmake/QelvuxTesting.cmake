@@ -14,6 +14,9 @@ endif()
 # seed replays with the command CTest shows.
 set(QELVUX_SHUFFLE_SEEDS "1;17;4242;65521" CACHE STRING "Seeds of the shuffled whole-binary runs")
 set(QELVUX_SHUFFLE_REPEAT 20 CACHE STRING "Shuffled repetitions of each whole-binary run")
+# And whole again, split in shards that run side by side, for valgrind memcheck (labels memcheck
+# and memcheck-whole; tests/memcheck.cmake runs every test labelled memcheck under it).
+set(QELVUX_MEMCHECK_SHARDS 4 CACHE STRING "Shards of each GoogleTest binary under valgrind")
 
 # qelvux_add_gtest(TARGET SOURCE... [LIBRARIES LIBRARY...] [DISCOVERY ARGUMENT...])
 # The test binary TARGET, with the full warning set, linked with LIBRARIES (GTest::gtest or
@@ -41,6 +44,13 @@ function(qelvux_add_gtest target)
                COMMAND ${target} --gtest_shuffle --gtest_repeat=${QELVUX_SHUFFLE_REPEAT}
                        --gtest_random_seed=${seed} --gtest_brief=1)
       set_tests_properties(${target}.shuffled.seed${seed} PROPERTIES LABELS shuffle)
+    endforeach()
+    math(EXPR last "${QELVUX_MEMCHECK_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}.whole.shard${shard} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${target}.whole.shard${shard} PROPERTIES
+        LABELS "memcheck;memcheck-whole"
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${QELVUX_MEMCHECK_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   endif()
 endfunction()

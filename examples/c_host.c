@@ -1,14 +1,13 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /*
  * c_host.c - the smallest complete host of the QELVUXauth plug-in, in C, for whoever writes one.
- *   c_host /usr/lib/x86_64-linux-gnu/qelvuxauth/QELVUXAUTH64.so
- * It loads the library by its absolute path, fills the operation table, makes one connection
- * (credential, server name, security context, token), hands every handle and buffer back in the
- * order a host releases them, and unloads. On a failure it asks the plug-in what the status
- * means. It prints the token in hex, and "done" with exit status 0 when every step succeeded.
+ * Usage: c_host /path/to/QELVUXAUTH64.so. It loads the library by absolute path, makes one
+ * connection, releases every handle and buffer in the host's order, explains a failing status
+ * and unloads; it prints the token in hex, then "done" (exit status 0) when every step succeeded.
  */
 #if !defined(_WIN32)
-#define _XOPEN_SOURCE 700 /* realpath */
+/* realpath; NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp) */
+#define _XOPEN_SOURCE 700
 #endif
 #include <stdio.h>
 #include <string.h>
@@ -79,7 +78,7 @@ static void close_plugin(void *library) {
 /* The plug-in logs one line for each failing gss_init_sec_context. The line is not terminated:
  * print exactly its length. */
 static int32_t log_line(int32_t level, const char *line, int32_t length) {
-    fprintf(stderr, "plug-in log (level %d): %.*s\n", (int)level, (int)length, line);
+    (void)fprintf(stderr, "plug-in log (level %d): %.*s\n", (int)level, (int)length, line);
     return 0;
 }
 
@@ -88,8 +87,8 @@ static int plugin_call(const char *what, int32_t code, const char *text, int32_t
     if (code == PLUGIN_OK) {
         return 1;
     }
-    fprintf(stderr, "%s: plug-in code %d: %.*s\n", what, (int)code, (int)length,
-            text != NULL ? text : "(no error text)");
+    (void)fprintf(stderr, "%s: plug-in code %d: %.*s\n", what, (int)code, (int)length,
+                  text != NULL ? text : "(no error text)");
     return 0;
 }
 
@@ -103,14 +102,14 @@ static int gss_call(const ClientAuthFunctionTable *table, const char *what, OM_u
     }
     if (table->gss_display_status(&own_minor, major, GSS_C_GSS_CODE, GSS_C_NO_OID, &context,
                                   &text) == GSS_S_COMPLETE) {
-        fprintf(stderr, "%s: major status 0x%lx: %s\n", what, (unsigned long)major,
-                (const char *)text.value);
+        (void)fprintf(stderr, "%s: major status 0x%lx: %s\n", what, (unsigned long)major,
+                      (const char *)text.value);
         table->gss_release_buffer(&own_minor, &text);
     }
     if (table->gss_display_status(&own_minor, minor, GSS_C_MECH_CODE, GSS_C_NO_OID, &context,
                                   &text) == GSS_S_COMPLETE) {
-        fprintf(stderr, "%s: minor status %lu: %s\n", what, (unsigned long)minor,
-                (const char *)text.value);
+        (void)fprintf(stderr, "%s: minor status %lu: %s\n", what, (unsigned long)minor,
+                      (const char *)text.value);
         table->gss_release_buffer(&own_minor, &text);
     }
     return 0;
@@ -121,22 +120,22 @@ int main(int argc, char **argv) {
     kvrsecClientAuthPluginInitFn init;
     const char *text = NULL;
     int32_t length = 0;
-    gss_cred_id_t cred = GSS_C_NO_CREDENTIAL;
+    gss_cred_id_t cred = GSS_C_NO_CREDENTIAL; /* handles start null: nothing to release yet */
     gss_name_t name = GSS_C_NO_NAME;
     gss_ctx_id_t context = GSS_C_NO_CONTEXT;
     gss_buffer_desc token = {0, NULL};
-    OM_uint32 major, minor = 0;
-    int ok = 0;
+    OM_uint32 minor = 0;
+    int ok = 0; /* set once the token is there, cleared by any failing release */
     void *library;
 
     if (argc != 2) {
-        fprintf(stderr, "usage: %s PLUGIN\n", argv[0]);
+        (void)fprintf(stderr, "usage: %s PLUGIN\n", argv[0]);
         return 2;
     }
     library = open_plugin(argv[1]);
     init = library != NULL ? find_entry_point(library) : NULL;
     if (init == NULL) {
-        fprintf(stderr, "%s: not loaded, or not a QELVUXauth plug-in\n", argv[1]);
+        (void)fprintf(stderr, "%s: not loaded, or not a QELVUXauth plug-in\n", argv[1]);
         if (library != NULL) {
             close_plugin(library);
         }
@@ -149,7 +148,8 @@ int main(int argc, char **argv) {
                      length) ||
         table.tableVersion != CLIENT_AUTH_TABLE_VERSION ||
         table.pluginKind != CLIENT_AUTH_PLUGIN_KIND) {
-        fprintf(stderr, "%s: the plug-in refused this host, or its table is unknown\n", argv[1]);
+        (void)fprintf(stderr, "%s: the plug-in refused this host, or its table is unknown\n",
+                      argv[1]);
         close_plugin(library);
         return 1;
     }
@@ -162,17 +162,17 @@ int main(int argc, char **argv) {
         plugin_call("ProcessServerPrincipalName",
                     table.ProcessServerPrincipalName("QELVUXauth", 10, &name, &text, &length), text,
                     length)) {
-        major = table.gss_init_sec_context(&minor, cred, &context, name, GSS_C_NO_OID, 0, 0,
-                                           GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, NULL, &token,
-                                           NULL, NULL);
+        OM_uint32 major = table.gss_init_sec_context(&minor, cred, &context, name, GSS_C_NO_OID, 0,
+                                                     0, GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER,
+                                                     NULL, &token, NULL, NULL);
         if (gss_call(&table, "gss_init_sec_context", major, minor, GSS_S_COMPLETE)) {
             /* Here the host sends the token to the server. */
             uint64_t i;
-            printf("token (%lu bytes):", (unsigned long)token.length);
+            (void)printf("token (%lu bytes):", (unsigned long)token.length);
             for (i = 0; i < token.length; ++i) {
-                printf(" %02x", ((const unsigned char *)token.value)[i]);
+                (void)printf(" %02x", ((const unsigned char *)token.value)[i]);
             }
-            printf("\n");
+            (void)printf("\n");
             ok = 1;
         }
     }
@@ -193,7 +193,7 @@ int main(int argc, char **argv) {
     ok &= plugin_call("TerminatePlugin", table.TerminatePlugin(&text, &length), text, length);
     close_plugin(library);
     if (ok) {
-        printf("done: one connection, everything released, plug-in unloaded\n");
+        (void)printf("done: one connection, everything released, plug-in unloaded\n");
     }
     return ok ? 0 : 1;
 }

@@ -32,9 +32,9 @@ function(qelvux_add_gtest target)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${target} PROPERTIES LABELS windows)
   else()
-    if(QELVUX_SANITIZE)
-      # The reports folder is emptied before and checked after (tests/CMakeLists.txt).
-      list(APPEND arg_DISCOVERY PROPERTIES FIXTURES_REQUIRED sanitizer_reports)
+    if(QELVUX_SANITIZE OR QELVUX_COVERAGE)
+      # What the whole run leaves is checked after it (tests/CMakeLists.txt).
+      list(APPEND arg_DISCOVERY PROPERTIES FIXTURES_REQUIRED instrumented_run)
     endif()
     gtest_discover_tests(${target} ${arg_DISCOVERY})
   endif()

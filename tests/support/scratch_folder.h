@@ -15,7 +15,8 @@ namespace qelvux::test {
 // by SIGXFSZ rather than filling the disk.
 const std::string &scratchFolder();
 
-constexpr unsigned long long kMaxScratchFileBytes = 256ULL * 1024 * 1024;
+// Above the largest file a test makes on purpose: a 4 GiB sparse file, an oversized library.
+constexpr unsigned long long kMaxScratchFileBytes = 5ULL * 1024 * 1024 * 1024;
 
 // A path in the scratch folder named for the running test, removed first if it exists.
 std::string scratchPath(const std::string &name);

@@ -20,7 +20,7 @@ echo "--- clang-tidy and cppcheck over every target (static-analysis workflow) .
 MAKEFLAGS=k run_logged "$log" cmake --workflow --preset static-analysis || status=1
 sources=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-static/compile_commands.json | sort -u | wc -l)
 tests=build-static/Testing/Temporary/LastTest.log
-windows=$(sed -n 's/.*== cppcheck of the Windows-only sources: \([0-9]*\) files.*/\1/p' "$tests" || true)
+windows=$(sed -n 's/^cppcheck of the Windows-only sources: \([0-9]*\) files$/\1/p' "$tests" || true)
 # clang-tidy names its check in lower case with a dash, cppcheck its id in camel case, the
 # compiler its flag ([-W...]). A header's finding stands once for each file that includes it.
 tidy=$(grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error): .*\[[a-z]+-[^]]*\]$' "$log" |

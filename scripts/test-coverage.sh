@@ -12,5 +12,5 @@ echo "--- building and running the suite (coverage workflow) ..."
 run_logged build-coverage/workflow.log cmake --workflow --preset coverage || status=$?
 tests=build-coverage/Testing/Temporary/LastTest.log
 grep -h -E '^(File |plugin/|TOTAL )' "$tests" 2>/dev/null || true
-grep -h '^== coverage' "$tests" 2>/dev/null || echo "== coverage of plugin/: not measured"
+figure "coverage of plugin/" "$(sed -n 's/^coverage of plugin\/: //p' "$tests" 2>/dev/null | grep . || echo "not measured")"
 exit "$status"

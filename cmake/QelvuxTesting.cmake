@@ -8,6 +8,16 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# Each GoogleTest binary also runs whole, shuffled and repeated, once per seed (label shuffle,
+# left out of the ordinary test presets): one process per case, as CTest runs them otherwise,
+# hides a test that depends on what ran before it. Native uninstrumented builds only; a failing
+# seed replays with the command CTest shows.
+set(QELVUX_SHUFFLE_SEEDS "1;17;4242;65521" CACHE STRING "Seeds of the shuffled whole-binary runs")
+set(QELVUX_SHUFFLE_REPEAT 20 CACHE STRING "Shuffled repetitions of each whole-binary run")
+# And whole again, split in shards that run side by side, for valgrind memcheck (labels memcheck
+# and memcheck-whole; tests/memcheck.cmake runs every test labelled memcheck under it).
+set(QELVUX_MEMCHECK_SHARDS 4 CACHE STRING "Shards of each GoogleTest binary under valgrind")
+
 # qelvux_add_gtest(TARGET SOURCE... [LIBRARIES LIBRARY...] [DISCOVERY ARGUMENT...])
 # The test binary TARGET, with the full warning set, linked with LIBRARIES (GTest::gtest or
 # GTest::gtest_main among them), and its CTest tests: one a GoogleTest case, found by
@@ -22,6 +32,25 @@ function(qelvux_add_gtest target)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${target} PROPERTIES LABELS windows)
   else()
+    if(QELVUX_SANITIZE OR QELVUX_COVERAGE)
+      # What the whole run leaves is checked after it (tests/CMakeLists.txt).
+      list(APPEND arg_DISCOVERY PROPERTIES FIXTURES_REQUIRED instrumented_run)
+    endif()
     gtest_discover_tests(${target} ${arg_DISCOVERY})
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING AND NOT QELVUX_INSTRUMENTED)
+    foreach(seed IN LISTS QELVUX_SHUFFLE_SEEDS)
+      add_test(NAME ${target}.shuffled.seed${seed}
+               COMMAND ${target} --gtest_shuffle --gtest_repeat=${QELVUX_SHUFFLE_REPEAT}
+                       --gtest_random_seed=${seed} --gtest_brief=1)
+      set_tests_properties(${target}.shuffled.seed${seed} PROPERTIES LABELS shuffle)
+    endforeach()
+    math(EXPR last "${QELVUX_MEMCHECK_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}.whole.shard${shard} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${target}.whole.shard${shard} PROPERTIES
+        LABELS "memcheck;memcheck-whole"
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${QELVUX_MEMCHECK_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   endif()
 endfunction()

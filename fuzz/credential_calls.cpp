@@ -8,8 +8,10 @@
 namespace qelvux::fuzz {
 namespace {
 
-constexpr int32_t kMaxField = 1064;
-constexpr int32_t kMaxToken = 8192;
+// The longest strings the fuzzing host builds: the limits, so that both sides of each are reached.
+constexpr int32_t kMaxField = CLIENT_AUTH_MAX_USERID_LENGTH;
+static_assert(CLIENT_AUTH_MAX_PASSWORD_LENGTH == kMaxField, "one field size for both");
+constexpr int32_t kMaxToken = CLIENT_AUTH_MAX_TOKEN_LENGTH;
 
 const gss_cred_id_t kUntouchedCred = reinterpret_cast<gss_cred_id_t>(kUntouched);
 void *const kUntouchedInfo = reinterpret_cast<void *>(kUntouched);

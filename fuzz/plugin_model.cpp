@@ -8,6 +8,10 @@ namespace {
 constexpr int32_t kMaxUserid = 1064;
 constexpr int32_t kMaxPassword = 1064;
 constexpr int32_t kMaxToken = 8192;
+// An independent reading of the limits, which must still agree with what hosts are told.
+static_assert(kMaxUserid == CLIENT_AUTH_MAX_USERID_LENGTH);
+static_assert(kMaxPassword == CLIENT_AUTH_MAX_PASSWORD_LENGTH);
+static_assert(kMaxToken == CLIENT_AUTH_MAX_TOKEN_LENGTH);
 
 const char *const kMinorTexts[] = {
     "Operation completed successfully",

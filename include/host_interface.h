@@ -47,6 +47,11 @@ extern "C" {
 #define CLIENT_AUTH_TABLE_VERSION 2
 #define CLIENT_AUTH_PLUGIN_KIND 1
 
+/* The longest byte strings the credential operations accept; a longer one is refused. */
+#define CLIENT_AUTH_MAX_USERID_LENGTH 1064
+#define CLIENT_AUTH_MAX_PASSWORD_LENGTH 1064
+#define CLIENT_AUTH_MAX_TOKEN_LENGTH 8192 /* an access token or an API key */
+
 /* ---- credential kinds; the value travels in the authentication token ---- */
 #define CRED_KIND_USERID_PASSWORD 0
 #define CRED_KIND_API_KEY 1

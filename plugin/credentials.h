@@ -21,6 +21,10 @@ namespace qelvux::plugin {
 inline constexpr int32_t kMaxUseridLength = 1064;
 inline constexpr int32_t kMaxPasswordLength = 1064;
 inline constexpr int32_t kMaxTokenLength = 8192;
+// The limits hosts read in the shared header must be the ones enforced here.
+static_assert(kMaxUseridLength == CLIENT_AUTH_MAX_USERID_LENGTH);
+static_assert(kMaxPasswordLength == CLIENT_AUTH_MAX_PASSWORD_LENGTH);
+static_assert(kMaxTokenLength == CLIENT_AUTH_MAX_TOKEN_LENGTH);
 }  // namespace qelvux::plugin
 
 extern "C" {

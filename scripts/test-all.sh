@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
-need_packages nlohmann-json3-dev  # the authhost tests read --json with it
+# The authhost tests read --json with nlohmann-json; the thread-checker tests run valgrind.
+need_packages nlohmann-json3-dev valgrind
 
 summaries=()
 failed=0

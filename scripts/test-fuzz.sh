@@ -17,12 +17,8 @@ need_packages cmake clang-14 libfuzzer-14-dev libclang-rt-14-dev python3
 
 workers=$(cpu_count)
 
-echo "--- building (fuzz preset, clang-14) ..."
-run_logged build-fuzz/configure.log cmake --preset fuzz
-run_logged build-fuzz/build.log cmake --build --preset fuzz --target plugin_fuzzer token_fuzzer
-
-echo "--- the seed corpus: in step with fuzz/make_corpus.py, every seed replayed ..."
-run_logged build-fuzz/ctest.log ctest --test-dir build-fuzz --output-on-failure
+echo "--- building (fuzz workflow, clang-14); the seed corpus in step with fuzz/make_corpus.py and replayed ..."
+run_logged build-fuzz/workflow.log cmake --workflow --preset fuzz
 
 rm -rf build-fuzz/run
 mkdir -p build-fuzz/run/plugin_fuzzer/corpus build-fuzz/run/token_fuzzer/corpus

@@ -1,50 +1,19 @@
 #!/usr/bin/env bash
-# test-shuffle.sh - every GoogleTest binary of the default build (build/, made by
-# `cmake --workflow --preset default`), run whole in a shuffled order, repeated, for a few fixed
-# seeds. CTest runs each case in a process of its own, which hides a test that depends on what
-# ran before it; this does not.
-#
-#   QELVUX_SHUFFLE_SEEDS   seeds to run (default "1 17 4242 65521")
-#   QELVUX_SHUFFLE_REPEAT  shuffled repetitions per seed (default 20)
-#
-# A failure names its seed; replay it with
-#   build/bin/plugin_tests --gtest_shuffle --gtest_repeat=20 --gtest_random_seed=SEED
+# test-shuffle.sh - the shuffle workflow: builds build/ and runs every GoogleTest binary whole,
+# shuffled and repeated, once per seed (CTest label shuffle; seeds and repetitions are the cache
+# variables QELVUX_SHUFFLE_SEEDS and QELVUX_SHUFFLE_REPEAT). A failing run shows its command,
+# which replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
+need_packages cmake g++ libgtest-dev nlohmann-json3-dev
 
-seeds=${QELVUX_SHUFFLE_SEEDS:-1 17 4242 65521}
-repeat=${QELVUX_SHUFFLE_REPEAT:-20}
-
-binaries=()
-for binary in build/bin/*_tests; do
-  [ -x "$binary" ] && binaries+=("$binary")
-done
-if [ ${#binaries[@]} -eq 0 ]; then
-  echo "no test binaries in build/bin: run cmake --workflow --preset default first" >&2
-  exit 1
-fi
-
+log=build/shuffle.log
 status=0
-runs=0
-failed=()
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-for binary in "${binaries[@]}"; do
-  for seed in $seeds; do
-    runs=$((runs + 1))
-    if "$binary" --gtest_shuffle --gtest_repeat="$repeat" --gtest_random_seed="$seed" \
-      --gtest_brief=1 >"$log" 2>&1; then
-      echo "$(basename "$binary") seed $seed: passed"
-    else
-      echo "$(basename "$binary") seed $seed: FAILED"
-      grep -E '^\[  FAILED  \]|Failure$|^ *(Expected|Which is|Value of)' "$log" | sort -u | head -n 40
-      failed+=("$(basename "$binary")@$seed")
-      status=1
-    fi
-  done
-done
-
-names=$(for binary in "${binaries[@]}"; do basename "$binary"; done | paste -sd, -)
-figure "Shuffle" "$names whole, shuffled x$repeat for seeds $(echo "$seeds" | tr ' ' ','): $((runs - ${#failed[@]}))/$runs runs passed${failed:+; failed ${failed[*]}}"
+run_logged "$log" cmake --workflow --preset shuffle || status=$?
+runs=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log")
+failed=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$log")
+names=$(sed -n 's/.* Test *#[0-9]*: \([^ ]*\)\.shuffled\.seed.*/\1/p' "$log" | sort -u | paste -sd, -)
+cache() { sed -n "s/^$1:[A-Z]*=//p" build/CMakeCache.txt; }
+figure "Shuffle" "${names:-no binaries} whole, shuffled x$(cache QELVUX_SHUFFLE_REPEAT) for seeds $(cache QELVUX_SHUFFLE_SEEDS | tr ';' ','): $((${runs:-0} - ${failed:-0}))/${runs:-0} runs passed"
 exit "$status"

@@ -94,21 +94,14 @@ void PrintTo(const FailureCase &row, std::ostream *out) {
 
 class CredentialFailure : public ::testing::TestWithParam<FailureCase> {};
 
-// A refusal leaves nothing allocated; one decided before the record is built (every refusal
-// but a negative user ID or password length) allocates nothing at all.
-bool allocatesNothing(const Call &c, int32_t code) {
-    return c.operation != Operation::kUseridPassword || code != PLUGIN_ERR_NO_MEMORY;
-}
-
 TEST_P(CredentialFailure, ReportsCodeAndTextAndLeavesTheHostsVariables) {
     const FailureCase &c = GetParam();
     qelvux::test::alloc_hooks::arm(qelvux::test::alloc_hooks::Plan{});
     Result r = call(c.call);
     qelvux::test::alloc_hooks::disarm();
+    // Every refusal here, a negative length included, is decided before the record is built.
+    EXPECT_EQ(qelvux::test::alloc_hooks::allocationCount(), 0);
     EXPECT_EQ(qelvux::test::alloc_hooks::liveTrackedBlocks(), 0);
-    if (allocatesNothing(c.call, c.code)) {
-        EXPECT_EQ(qelvux::test::alloc_hooks::allocationCount(), 0);
-    }
     EXPECT_EQ(r.code, c.code);
     if (c.text == nullptr) {
         EXPECT_EQ(r.text, nullptr);
@@ -231,10 +224,9 @@ TEST(CredentialNegativeLengths, EveryLengthArgumentIsRefusedAndAllocatesNothing)
             EXPECT_EQ(r.length, static_cast<int32_t>(strlen(argument.text)));
             EXPECT_EQ(r.handle, kUntouchedHandle);
             EXPECT_EQ(r.initInfo, nullptr);
+            // Never a size: a negative length reaches no allocation at all.
+            EXPECT_EQ(qelvux::test::alloc_hooks::allocationCount(), 0);
             EXPECT_EQ(qelvux::test::alloc_hooks::liveTrackedBlocks(), 0);
-            if (allocatesNothing(c, PLUGIN_ERR_NO_MEMORY)) {
-                EXPECT_EQ(qelvux::test::alloc_hooks::allocationCount(), 0);
-            }
         }
     }
 }

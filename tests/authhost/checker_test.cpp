@@ -236,7 +236,8 @@ TEST(Checker, TheRealPluginsLengthsDrawNoNote) {
         std::vector<std::string> all = args;
         all.push_back("--json");
         Result result = runAuthhost(all);
-        for (const nlohmann::json &step : parseJson(result.out)["steps"]) {
+        nlohmann::json report = parseJson(result.out);
+        for (const nlohmann::json &step : report["steps"]) {
             for (const nlohmann::json &note : step["notes"]) {
                 EXPECT_EQ(note.get<std::string>().find("length"), std::string::npos)
                     << note << " in " << result.out;

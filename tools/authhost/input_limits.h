@@ -6,11 +6,13 @@
 
 #include <stddef.h>
 
+#include "host_interface.h"
+
 namespace qelvux::authhost {
 
-constexpr size_t kMaxUserIdBytes = 1064;
-constexpr size_t kMaxPasswordBytes = 1064;
-constexpr size_t kMaxTokenOrKeyBytes = 8192;  // an access token or an API key
+constexpr size_t kMaxUserIdBytes = CLIENT_AUTH_MAX_USERID_LENGTH;
+constexpr size_t kMaxPasswordBytes = CLIENT_AUTH_MAX_PASSWORD_LENGTH;
+constexpr size_t kMaxTokenOrKeyBytes = CLIENT_AUTH_MAX_TOKEN_LENGTH;
 
 // Inputs beyond this are refused before anything is loaded: no credential or token comes near.
 constexpr size_t kMaxInputBytes = size_t{1024} * 1024;

@@ -1,6 +1,6 @@
-# Sanitizers.cmake - instrumented builds of the whole tree (plug-in, loader, tests, tools):
-# sanitizers, coverage and the fuzzing build. Each preset sets one of these; the default build
-# sets none and ships uninstrumented.
+# QelvuxInstrumentation.cmake - the instrumentation of a whole build (plug-in, loader, tests,
+# tools): sanitizers, coverage or the fuzzing build. Each preset sets one of these; the default
+# build sets none and ships uninstrumented.
 set(QELVUX_SANITIZE "" CACHE STRING
     "Comma-separated -fsanitize= list, e.g. address,undefined or thread; empty for none")
 option(QELVUX_COVERAGE "Instrument for line and branch coverage (gcc --coverage)" OFF)

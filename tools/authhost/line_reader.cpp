@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// line_reader.cpp - the line loop shared by the platforms' hidden prompts.
+// line_reader.cpp - the line loop of the terminal prompt on POSIX; the Windows console is read
+// in UTF-16 units, in wiped storage, by platform_windows.cpp.
 #include "line_reader.h"
 
 namespace qelvux::authhost {

@@ -4,6 +4,8 @@
 // names its own library and paths.
 #include "help_text.h"
 
+#include "host_interface.h"
+
 #ifdef _WIN32
 #define AUTHHOST_LIBRARY "QELVUXAUTH64.dll"
 #define AUTHHOST_DEPLOYED "C:\\Program Files\\Client\\bin\\QELVUXAUTH64.dll"
@@ -13,6 +15,12 @@
 #define AUTHHOST_DEPLOYED "/opt/client/lib/QELVUXAUTH64.so"
 #define AUTHHOST_READ_PASSWORD "printf '%s\\n' \"$DB_PASSWORD\""
 #endif
+
+// The limits as the header defines them, spelled out in the manual.
+#define AUTHHOST_TEXT_OF_VALUE(value) #value
+#define AUTHHOST_TEXT_OF(value) AUTHHOST_TEXT_OF_VALUE(value)
+static_assert(CLIENT_AUTH_MAX_USERID_LENGTH == CLIENT_AUTH_MAX_PASSWORD_LENGTH,
+              "one line of the manual gives both");
 
 namespace qelvux::authhost {
 
@@ -110,8 +118,8 @@ const char kHelpText[] = AUTHHOST_USAGE
     "file breaks.\n"
     "\n"
     "Limits:\n"
-    "  a user ID or a password       at most 1064 bytes\n"
-    "  an access token or an API key  at most 8192 bytes\n"
+    "  a user ID or a password       at most " AUTHHOST_TEXT_OF(CLIENT_AUTH_MAX_USERID_LENGTH) " bytes\n"
+    "  an access token or an API key  at most " AUTHHOST_TEXT_OF(CLIENT_AUTH_MAX_TOKEN_LENGTH) " bytes\n"
     "  any input authhost reads      at most 1 MiB (1048576 bytes)\n"
     "  the --plugin file             at most 16 MiB (16777216 bytes), else not read\n"
     "Standard input that nothing reads is checked at the end for bytes a pipe\n"

@@ -175,6 +175,23 @@ TEST(OutFailure, RelativeNamesAreCheckedInTheirOwnFolder) {
 }
 
 // Root may write anywhere, so these run as nobody; the folder is then one nobody cannot write.
+// A coverage build's authhost, run as nobody, cannot write its counters and says so on standard
+// error; those lines are the build's, not authhost's.
+std::string withoutProfilingLines(const std::string &text) {
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string prefix = "profiling:";
+        if (text.compare(start, prefix.size(), prefix) != 0) {
+            kept += text.substr(start, end - start);
+        }
+        start = end;
+    }
+    return kept;
+}
+
 TEST(OutFailure, AFolderTheUserCannotWriteIsRefused) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root, to run authhost as nobody";
@@ -201,9 +218,9 @@ TEST(OutFailure, AFolderTheUserCannotWriteIsRefused) {
              qelvux::authhost::test::authhostPath(), "--user", "alice", "--out", path},
             "secret-pw\n");
         EXPECT_EQ(result.exitCode, 4) << path << "\n" << describe(result);
-        EXPECT_EQ(result.err, std::string("authhost: cannot write the token to --out: ") + path +
-                                  ": the folder " + folder +
-                                  " is not writable: Permission denied\n")
+        EXPECT_EQ(withoutProfilingLines(result.err),
+                  std::string("authhost: cannot write the token to --out: ") + path +
+                      ": the folder " + folder + " is not writable: Permission denied\n")
             << describe(result);
         EXPECT_FALSE(fileExists(path));
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// wiping_allocator.cpp - the C library's own wipe, which the optimizer knows it must keep.
+// wiping_allocator.cpp - a wipe the optimizer must keep.
 #include "wiping_allocator.h"
 
 #ifdef _WIN32
@@ -17,7 +17,11 @@ void wipeMemory(void *data, size_t size) {
 #ifdef _WIN32
     SecureZeroMemory(data, size);
 #else
-    explicit_bzero(data, size);
+    // explicit_bzero is this very code, and came with glibc 2.25: authhost runs on older ones.
+    // The barrier makes the zeros be stored, though the block is about to be freed and nothing
+    // reads it again.
+    memset(data, 0, size);
+    __asm__ __volatile__("" : : "r"(data) : "memory");
 #endif
 }
 

@@ -12,13 +12,20 @@
 #include <dirent.h>
 #include <malloc.h>
 #endif
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
 std::string writeTemporary(const std::string &bytes) {
-    // Named for the test: CTest runs each test in a process of its own, side by side.
+    // Named for the process and the test: CTest runs each test in a process of its own, and
+    // whole shuffled runs of this binary, side by side.
     static int made = 0;
-    std::string path = testing::TempDir() + "authhost-core-" +
+    std::string path = testing::TempDir() + "authhost-core-" + std::to_string(getpid()) + "-" +
                        testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
                        std::to_string(++made);
     FILE *file = fopen(path.c_str(), "wb");

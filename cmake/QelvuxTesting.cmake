@@ -44,6 +44,7 @@ function(qelvux_add_gtest target)
                COMMAND ${target} --gtest_shuffle --gtest_repeat=${QELVUX_SHUFFLE_REPEAT}
                        --gtest_random_seed=${seed} --gtest_brief=1)
       set_tests_properties(${target}.shuffled.seed${seed} PROPERTIES LABELS shuffle)
+      set_property(GLOBAL APPEND PROPERTY QELVUX_WHOLE_BINARY_TESTS ${target}.shuffled.seed${seed})
     endforeach()
     math(EXPR last "${QELVUX_MEMCHECK_SHARDS} - 1")
     foreach(shard RANGE ${last})
@@ -51,6 +52,24 @@ function(qelvux_add_gtest target)
       set_tests_properties(${target}.whole.shard${shard} PROPERTIES
         LABELS "memcheck;memcheck-whole"
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${QELVUX_MEMCHECK_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      set_property(GLOBAL APPEND PROPERTY QELVUX_WHOLE_BINARY_TESTS ${target}.whole.shard${shard})
     endforeach()
   endif()
+endfunction()
+
+# qelvux_whole_binary_tests_opt_in(): a plain `ctest` in the build folder (a developer's, the
+# mutation tool's) runs every case once and leaves the long whole-binary runs out; they run when
+# QELVUX_WHOLE_BINARY_RUNS is set in the environment, as the shuffle and memcheck runs set it.
+# Called once, after every test is added.
+function(qelvux_whole_binary_tests_opt_in)
+  get_property(whole GLOBAL PROPERTY QELVUX_WHOLE_BINARY_TESTS)
+  if(NOT whole)
+    return()
+  endif()
+  list(JOIN whole "\n    " names)
+  file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+       "# Written by QelvuxTesting.cmake: the whole-binary runs only on request.\n"
+       "if(NOT DEFINED ENV{QELVUX_WHOLE_BINARY_RUNS})\n"
+       "  set(CTEST_CUSTOM_TESTS_IGNORE\n    ${names})\n"
+       "endif()\n")
 endfunction()

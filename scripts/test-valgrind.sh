@@ -9,6 +9,6 @@ need_packages cmake g++ libgtest-dev nlohmann-json3-dev valgrind
 
 echo "--- building (default preset) ..."
 run_logged build/build.log cmake --workflow --preset build
-run_logged build/memcheck.log ctest -S tests/memcheck.cmake -DJOBS="$(cpu_count)" || status=$?
+QELVUX_WHOLE_BINARY_RUNS=1 run_logged build/memcheck.log ctest -S tests/memcheck.cmake -DJOBS="$(cpu_count)" || status=$?
 figure "valgrind memcheck" "$(sed -n 's/^valgrind memcheck: //p' build/memcheck.log | grep . || echo "not run")"
 exit "${status:-0}"

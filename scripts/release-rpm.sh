@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the RPM of one Linux target from its release .tar.gz: the same binaries, in the
-# RHEL-family layout (/usr/lib64/qelvuxauth/), with packaging/qelvuxauth.spec. release.sh runs it
+# RHEL-family layout (/usr/lib64/qelvuxauth/), with packaging/qelvuxauth-rpm.in. release.sh runs it
 # for x86_64 and aarch64.
 #
 # Usage: scripts/release-rpm.sh TGZ ARCH VERSION COMMIT OUTDIR
@@ -17,12 +17,12 @@ trap 'rm -rf "$work"' EXIT
 tar -xzf "$tgz" -C "$work"
 tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d)
 # A build of another commit than the release's gets a changelog entry of its own, as the .deb.
-spec=$work/qelvuxauth.spec
-cp packaging/qelvuxauth.spec "$spec"
+recipe=$work/qelvuxauth-rpm.in
+cp packaging/qelvuxauth-rpm.in "$recipe"
 if [ "$version" != "$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ]; then
   entry="* $(date -u -d "@$SOURCE_DATE_EPOCH" '+%a %b %d %Y') QELVUXauth maintainers"
   entry="$entry <maintainers@qelvuxauth.org> - $version-1\n- A build of commit $commit, not a release.\n"
-  sed -i "s/^%changelog\$/%changelog\n$entry/" "$spec"
+  sed -i "s/^%changelog\$/%changelog\n$entry/" "$recipe"
 fi
 # _topdir and the build root are fixed names under $work; no path of it reaches the package.
 rpmbuild -bb --quiet --target "$arch-linux" \
@@ -30,4 +30,4 @@ rpmbuild -bb --quiet --target "$arch-linux" \
   --define "qelvuxauth_version $version" --define "qelvuxauth_commit $commit" \
   --define "qelvuxauth_arch $arch" --define "qelvuxauth_tree $tree" \
   --define "_lib lib64" --define "_libdir /usr/lib64" \
-  "$spec"
+  "$recipe"

@@ -1,23 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// step_wire.cpp - little-endian words and length-prefixed strings, read with every bound
-// checked.
+// step_wire.cpp - the records, built of wire_fields.h's words and strings.
 #include "step_wire.h"
 
 #include <string.h>
 
+#include "wire_fields.h"
+
 namespace qelvux::authhost {
 namespace {
 
-void putU32(SecretBytes *out, uint32_t value) {
-    unsigned char bytes[4] = {
-        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    out->append(bytes, sizeof bytes);
-}
-
 void putString(SecretBytes *out, const std::string &text) {
-    putU32(out, static_cast<uint32_t>(text.size()));
-    out->append(text.data(), text.size());
+    putWireBytes(out, text.data(), text.size());
 }
 
 void appendRecord(WireTag tag, const SecretBytes &payload, SecretBytes *out) {
@@ -30,49 +23,14 @@ void appendRecord(WireTag tag, const SecretBytes &payload, SecretBytes *out) {
     out->append(payload.data(), payload.size());
 }
 
-struct Reader {
-    const unsigned char *bytes;
-    size_t size;
-    size_t at = 0;
-    bool ok = true;
-
-    uint32_t u32() {
-        if (size - at < 4) {
-            ok = false;
-            return 0;
-        }
-        uint32_t value =
-            static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-            static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-        at += 4;
-        return value;
-    }
-    int32_t i32() {
-        return static_cast<int32_t>(u32());
-    }
-    bool flag() {
-        return u32() != 0;
-    }
-    std::string text() {
-        uint32_t length = u32();
-        if (!ok || size - at < length) {
-            ok = false;
-            return std::string();
-        }
-        std::string value(reinterpret_cast<const char *>(bytes + at), length);
-        at += length;
-        return value;
-    }
-};
-
 void putStatusText(SecretBytes *out, const StatusText &text) {
-    putU32(out, text.asked);
-    putU32(out, text.displayMajor);
-    putU32(out, text.delivered);
+    putWireU32(out, text.asked);
+    putWireU32(out, text.displayMajor);
+    putWireU32(out, text.delivered);
     putString(out, text.text);
 }
 
-StatusText readStatusText(Reader *in) {
+StatusText readStatusText(WireReader *in) {
     StatusText text;
     text.asked = in->flag();
     text.displayMajor = in->u32();
@@ -93,7 +51,7 @@ void encodeBytes(WireTag tag, const unsigned char *bytes, size_t size, SecretByt
 
 void encodeDone(uint32_t finalMajor, SecretBytes *out) {
     SecretBytes payload;
-    putU32(&payload, finalMajor);
+    putWireU32(&payload, finalMajor);
     appendRecord(WireTag::kDone, payload, out);
 }
 
@@ -102,24 +60,24 @@ void encodeStep(const Step &step, SecretBytes *record) {
     SecretBytes *out = &payload;
     putString(out, step.operation);
     putString(out, step.what);
-    putU32(out, step.kind == StepKind::kGssStatus);
-    putU32(out, step.failed);
-    putU32(out, static_cast<uint32_t>(step.code));
-    putU32(out, step.hasErrorText);
+    putWireU32(out, step.kind == StepKind::kGssStatus);
+    putWireU32(out, step.failed);
+    putWireU32(out, static_cast<uint32_t>(step.code));
+    putWireU32(out, step.hasErrorText);
     putString(out, step.errorText);
-    putU32(out, static_cast<uint32_t>(step.errorTextLength));
-    putU32(out, step.major);
-    putU32(out, step.minorWritten);
-    putU32(out, step.minor);
+    putWireU32(out, static_cast<uint32_t>(step.errorTextLength));
+    putWireU32(out, step.major);
+    putWireU32(out, step.minorWritten);
+    putWireU32(out, step.minor);
     putStatusText(out, step.majorText);
     putStatusText(out, step.minorText);
-    putU32(out, static_cast<uint32_t>(step.log.size()));
+    putWireU32(out, static_cast<uint32_t>(step.log.size()));
     for (const LogLine &line : step.log) {
-        putU32(out, static_cast<uint32_t>(line.level));
+        putWireU32(out, static_cast<uint32_t>(line.level));
         putString(out, line.text);
-        putU32(out, static_cast<uint32_t>(line.length));
+        putWireU32(out, static_cast<uint32_t>(line.length));
     }
-    putU32(out, static_cast<uint32_t>(step.notes.size()));
+    putWireU32(out, static_cast<uint32_t>(step.notes.size()));
     for (const std::string &note : step.notes) {
         putString(out, note);
     }
@@ -154,13 +112,13 @@ std::string decodeText(const WireRecord &record) {
 }
 
 bool decodeDone(const WireRecord &record, uint32_t *finalMajor) {
-    Reader in{record.payload, record.size};
+    WireReader in{record.payload, record.size};
     *finalMajor = in.u32();
     return in.ok && in.at == record.size;
 }
 
 bool decodeStep(const WireRecord &record, Step *step) {
-    Reader in{record.payload, record.size};
+    WireReader in{record.payload, record.size};
     step->operation = in.text();
     step->what = in.text();
     step->kind = in.flag() ? StepKind::kGssStatus : StepKind::kPluginCode;

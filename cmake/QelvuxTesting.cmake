@@ -44,7 +44,7 @@ function(qelvux_add_gtest target)
                COMMAND ${target} --gtest_shuffle --gtest_repeat=${QELVUX_SHUFFLE_REPEAT}
                        --gtest_random_seed=${seed} --gtest_brief=1)
       set_tests_properties(${target}.shuffled.seed${seed} PROPERTIES LABELS shuffle)
-      set_property(GLOBAL APPEND PROPERTY QELVUX_WHOLE_BINARY_TESTS ${target}.shuffled.seed${seed})
+      qelvux_on_request(QELVUX_WHOLE_BINARY_RUNS ${target}.shuffled.seed${seed})
     endforeach()
     math(EXPR last "${QELVUX_MEMCHECK_SHARDS} - 1")
     foreach(shard RANGE ${last})
@@ -52,24 +52,35 @@ function(qelvux_add_gtest target)
       set_tests_properties(${target}.whole.shard${shard} PROPERTIES
         LABELS "memcheck;memcheck-whole"
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${QELVUX_MEMCHECK_SHARDS};GTEST_SHARD_INDEX=${shard}")
-      set_property(GLOBAL APPEND PROPERTY QELVUX_WHOLE_BINARY_TESTS ${target}.whole.shard${shard})
+      qelvux_on_request(QELVUX_WHOLE_BINARY_RUNS ${target}.whole.shard${shard})
     endforeach()
   endif()
 endfunction()
 
-# qelvux_whole_binary_tests_opt_in(): a plain `ctest` in the build folder (a developer's, the
-# mutation tool's) runs every case once and leaves the long whole-binary runs out; they run when
-# QELVUX_WHOLE_BINARY_RUNS is set in the environment, as the shuffle and memcheck runs set it.
-# Called once, after every test is added.
-function(qelvux_whole_binary_tests_opt_in)
-  get_property(whole GLOBAL PROPERTY QELVUX_WHOLE_BINARY_TESTS)
-  if(NOT whole)
+# qelvux_on_request(VARIABLE TEST...): a plain `ctest` in the build folder (a developer's, the
+# mutation tool's) leaves the long runs TEST out; they run when VARIABLE is set in the
+# environment, as the presets and scripts that run them set it. QELVUX_WHOLE_BINARY_RUNS: the
+# shuffled and memcheck whole-binary runs; QELVUX_INSTRUCTION_RUNS: the instruction counts.
+function(qelvux_on_request variable)
+  set_property(GLOBAL APPEND PROPERTY QELVUX_ON_REQUEST_VARIABLES ${variable})
+  set_property(GLOBAL APPEND PROPERTY QELVUX_ON_REQUEST_${variable} ${ARGN})
+endfunction()
+
+# qelvux_write_on_request_tests(): build/CTestCustom.cmake from them; called once, after every
+# test is added.
+function(qelvux_write_on_request_tests)
+  get_property(variables GLOBAL PROPERTY QELVUX_ON_REQUEST_VARIABLES)
+  if(NOT variables)
     return()
   endif()
-  list(JOIN whole "\n    " names)
-  file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
-       "# Written by QelvuxTesting.cmake: the whole-binary runs only on request.\n"
-       "if(NOT DEFINED ENV{QELVUX_WHOLE_BINARY_RUNS})\n"
-       "  set(CTEST_CUSTOM_TESTS_IGNORE\n    ${names})\n"
-       "endif()\n")
+  list(REMOVE_DUPLICATES variables)
+  set(text "# Written by QelvuxTesting.cmake: the long runs only on request.\n")
+  foreach(variable IN LISTS variables)
+    get_property(tests GLOBAL PROPERTY QELVUX_ON_REQUEST_${variable})
+    list(JOIN tests "\n    " names)
+    string(APPEND text "if(NOT DEFINED ENV{${variable}})\n"
+                       "  list(APPEND CTEST_CUSTOM_TESTS_IGNORE\n    ${names})\n"
+                       "endif()\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake "${text}")
 endfunction()

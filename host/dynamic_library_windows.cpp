@@ -5,27 +5,10 @@
 #include <string>
 
 #include "dynamic_library.h"
+#include "wide_text_windows.h"
 
 namespace qelvux::host {
 namespace {
-
-// Paths travel as UTF-8 and reach the system as UTF-16, so no code page can mangle them.
-std::wstring toWide(const std::string &text) {
-    int count =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-    return wide;
-}
-
-std::string toUtf8(const std::wstring &wide) {
-    int count = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                    0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(count), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), count,
-                        nullptr, nullptr);
-    return text;
-}
 
 // subject fills the message's insertions ("%1 is not a valid Win32 application"): each of them,
 // so that a message with more than one never reads past the arguments.
@@ -45,28 +28,28 @@ std::string systemMessage(DWORD code, const std::wstring &subject) {
                                 message.back() == L' ' || message.back() == L'.')) {
         message.pop_back();
     }
-    std::string text = toUtf8(message);
+    std::string text;
+    toUtf8(message.data(), message.size(), &text);
     return (text.empty() ? "error" : text) + " (" + std::to_string(code) + ")";
 }
 
 // A path with a folder in it is taken as it stands, relative to the current directory as dlopen
-// takes it.
-std::wstring resolvedPath(const std::string &path) {
-    std::wstring wide = toWide(path);
+// takes it. UTF-16 from UTF-8, so no code page mangles it; false when the path is not UTF-8.
+bool resolvedPath(const std::string &path, std::wstring *resolved) {
+    if (!toWide(path.data(), path.size(), resolved)) {
+        return false;
+    }
     if (path.find_first_of("\\/") == std::string::npos) {
-        return wide;
+        return true;
     }
-    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0) {
-        return wide;
-    }
+    DWORD size = GetFullPathNameW(resolved->c_str(), 0, nullptr, nullptr);
     std::wstring full(size, L'\0');
-    DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) {
-        return wide;
+    DWORD length = size == 0 ? 0 : GetFullPathNameW(resolved->c_str(), size, full.data(), nullptr);
+    if (length != 0 && length < size) {
+        full.resize(length);
+        *resolved = full;
     }
-    full.resize(length);
-    return full;
+    return true;
 }
 
 }  // namespace
@@ -78,7 +61,11 @@ const char *pluginFileName() {
 void *openLibrary(const std::string &path, std::string *error) {
     // A bare name is looked for in the application's folder and System32 only, never in the
     // current directory or on PATH, so a planted copy is not picked up.
-    std::wstring resolved = resolvedPath(path);
+    std::wstring resolved;
+    if (!resolvedPath(path, &resolved)) {
+        *error = path + ": not valid UTF-8, so it names no file";
+        return nullptr;
+    }
     HMODULE library = LoadLibraryExW(resolved.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (library == nullptr) {
         DWORD code = GetLastError();
@@ -110,7 +97,10 @@ std::string executableDirectory() {
         }
         path.resize(path.size() * 2);
     }
-    return toUtf8(path.substr(0, path.find_last_of(L"\\/") + 1));
+    // Not UTF-16 (a lone surrogate): unknown, as no UTF-8 path names that folder.
+    std::string folder;
+    toUtf8(path.data(), path.find_last_of(L"\\/") + 1, &folder);
+    return folder;
 }
 
 }  // namespace qelvux::host

@@ -9,7 +9,9 @@
 namespace qelvux::host {
 
 std::string defaultPluginPath() {
-    return executableDirectory() + pluginFileName();
+    // Not a bare name, which the loader would look for elsewhere.
+    std::string folder = executableDirectory();
+    return folder.empty() ? folder : folder + pluginFileName();
 }
 
 bool openPlugin(const std::string &path, Plugin *plugin, std::string *error) {

@@ -24,7 +24,7 @@ struct ErrorText {
     int32_t length = 0;
 };
 
-// The library built beside the running executable.
+// The library built beside the running executable; empty when its folder is unknown.
 std::string defaultPluginPath();
 
 // Opens the library at path and finds kvrsecClientAuthPluginInit, without calling it. False with

@@ -12,6 +12,7 @@
 #include "dll_entry_windows.h"
 #include "dynamic_library.h"
 #include "plugin_loader.h"
+#include "wide_text_windows.h"
 
 namespace {
 
@@ -22,7 +23,15 @@ int32_t ignoreLog(int32_t, const char *, int32_t) {
 }
 
 std::wstring widen(const std::string &text) {
-    return std::wstring(text.begin(), text.end());
+    std::wstring wide;
+    EXPECT_TRUE(qelvux::host::toWide(text.data(), text.size(), &wide)) << text;
+    return wide;
+}
+
+std::string narrow(const std::wstring &wide) {
+    std::string text;
+    EXPECT_TRUE(qelvux::host::toUtf8(wide.data(), wide.size(), &text));
+    return text;
 }
 
 std::wstring modulePath(HMODULE module) {
@@ -149,16 +158,47 @@ TEST(WindowsModule, TheLoadersMessageHasItsInsertionFilled) {
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file, text, sizeof text - 1, &written, nullptr));
     CloseHandle(file);
-    int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, &narrow[0], size, nullptr, nullptr);
     qelvux::host::Plugin plugin;
     std::string error;
-    bool loaded = qelvux::host::loadPlugin(narrow, ignoreLog, &plugin, &error);
+    bool loaded = qelvux::host::loadPlugin(narrow(path), ignoreLog, &plugin, &error);
     DeleteFileW(path.c_str());
     EXPECT_FALSE(loaded);
     EXPECT_EQ(error.find("%1"), std::string::npos) << error;
-    EXPECT_NE(error.find(narrow + ": "), std::string::npos) << error;
+    EXPECT_NE(error.find(narrow(path) + ": "), std::string::npos) << error;
+}
+
+// A lenient converter makes U+FFFD of the 0xff byte, and would load the copy with that name.
+TEST(WindowsModule, APathThatIsNotUtf8IsRefusedNotLoadedUnderAStandIn) {
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    std::wstring folder =
+        std::wstring(temp) + L"qelvux-stand-in-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring standIn = folder + L"\\plugin-\xfffd.dll";
+    std::wstring original = widen(qelvux::host::executableDirectory()) + kPluginName;
+    ASSERT_TRUE(CopyFileW(original.c_str(), standIn.c_str(), TRUE));
+
+    qelvux::host::Plugin plugin;
+    std::string error;
+    std::string named = narrow(folder) + "\\plugin-\xff.dll";
+    bool loaded = qelvux::host::loadPlugin(named, ignoreLog, &plugin, &error);
+    bool standInLoaded = GetModuleHandleW(standIn.c_str()) != nullptr;
+    if (loaded) {
+        qelvux::host::unloadPlugin(&plugin);
+    }
+    std::string standInError;
+    bool standInLoadable =
+        qelvux::host::loadPlugin(narrow(standIn), ignoreLog, &plugin, &standInError);
+    if (standInLoadable) {
+        qelvux::host::unloadPlugin(&plugin);
+    }
+
+    DeleteFileW(standIn.c_str());
+    RemoveDirectoryW(folder.c_str());
+    EXPECT_TRUE(standInLoadable) << standInError;
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(standInLoaded);
+    EXPECT_EQ(error, named + ": not valid UTF-8, so it names no file");
 }
 
 struct AttachCase {

@@ -4,13 +4,13 @@
 // memory.
 #include "hex_dump.h"
 
+#include "hex_digits.h"
 #include "secret_bytes.h"
 
 namespace qelvux::authhost {
 namespace {
 
 constexpr size_t kRowBytes = 16;
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool isMasked(ByteRange masked, size_t offset) {
     return offset >= masked.begin && offset < masked.end;
@@ -41,8 +41,8 @@ void writeHexDump(FILE *out, const unsigned char *bytes, size_t size, ByteRange 
                 row[used++] = '*';
                 text[i] = '*';
             } else {
-                row[used++] = kHexDigits[c >> 4];
-                row[used++] = kHexDigits[c & 0xf];
+                row[used++] = hexDigit(c >> 4);
+                row[used++] = hexDigit(c);
                 text[i] = c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '.';
             }
         }
@@ -58,8 +58,8 @@ void writeHexString(FILE *out, const unsigned char *bytes, size_t size, ByteRang
         if (isMasked(masked, offset)) {
             fputs("00", out);
         } else {
-            fputc(kHexDigits[bytes[offset] >> 4], out);
-            fputc(kHexDigits[bytes[offset] & 0xf], out);
+            fputc(hexDigit(bytes[offset] >> 4), out);
+            fputc(hexDigit(bytes[offset]), out);
         }
     }
 }

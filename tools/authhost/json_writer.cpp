@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "hex_digits.h"
 #include "hex_dump.h"
 #include "utf8.h"
 
@@ -16,11 +17,9 @@ void escape(const char *text, size_t size, Emit emit) {
     emit("\"", 1);
     for (size_t i = 0; i < size;) {
         unsigned char c = bytes[i];
-        char small[8];
         if (c == '"' || c == '\\') {
-            small[0] = '\\';
-            small[1] = static_cast<char>(c);
-            emit(small, 2);
+            const char escaped[] = {'\\', static_cast<char>(c)};
+            emit(escaped, sizeof escaped);
         } else if (c == '\n') {
             emit("\\n", 2);
         } else if (c == '\t') {
@@ -28,8 +27,8 @@ void escape(const char *text, size_t size, Emit emit) {
         } else if (c == '\r') {
             emit("\\r", 2);
         } else if (c < 0x20 || c == 0x7f) {
-            snprintf(small, sizeof small, "\\u%04x", c);
-            emit(small, 6);
+            const char control[] = {'\\', 'u', '0', '0', hexDigit(c >> 4), hexDigit(c)};
+            emit(control, sizeof control);
         } else if (c < 0x80) {
             emit(text + i, 1);
         } else {

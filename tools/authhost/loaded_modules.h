@@ -4,6 +4,8 @@
 #ifndef AUTHHOST_LOADED_MODULES_H
 #define AUTHHOST_LOADED_MODULES_H
 
+#include <stddef.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,13 @@ namespace qelvux::authhost {
 
 // Their file names, as the loader recorded them.
 std::vector<std::string> loadedModules();
+
+#ifdef _WIN32
+// The path as UTF-8; one that is not UTF-16 (it holds a lone surrogate) has each unit past
+// ASCII as three bytes in UTF-8's pattern instead: never valid UTF-8, so the report quotes it,
+// no real path equals it, and no file opens under it.
+std::string moduleName(const wchar_t *path, size_t length);
+#endif
 
 }  // namespace qelvux::authhost
 

@@ -5,8 +5,27 @@
 #include <psapi.h>
 
 #include "loaded_modules.h"
+#include "wide_text_windows.h"
 
 namespace qelvux::authhost {
+
+std::string moduleName(const wchar_t *path, size_t length) {
+    std::string name;
+    if (host::toUtf8(path, length, &name)) {
+        return name;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        auto unit = static_cast<unsigned>(path[i]);
+        if (unit < 0x80) {
+            name += static_cast<char>(unit);
+            continue;
+        }
+        name +=
+            {static_cast<char>(0xe0 | (unit >> 12)), static_cast<char>(0x80 | ((unit >> 6) & 0x3f)),
+             static_cast<char>(0x80 | (unit & 0x3f))};
+    }
+    return name;
+}
 
 std::vector<std::string> loadedModules() {
     std::vector<std::string> names;
@@ -19,16 +38,8 @@ std::vector<std::string> loadedModules() {
     for (size_t i = 0; i < count && i < sizeof modules / sizeof modules[0]; ++i) {
         wchar_t path[MAX_PATH * 4];
         DWORD length = GetModuleFileNameW(modules[i], path, sizeof path / sizeof path[0]);
-        if (length == 0) {
-            continue;
-        }
-        int bytes = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), nullptr, 0,
-                                        nullptr, nullptr);
-        std::string name(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-        if (bytes > 0) {
-            WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), &name[0], bytes,
-                                nullptr, nullptr);
-            names.push_back(name);
+        if (length != 0) {
+            names.push_back(moduleName(path, length));
         }
     }
     return names;

@@ -14,48 +14,15 @@
 
 #include "platform.h"
 #include "private_file.h"
+#include "wide_text_windows.h"
 
 namespace qelvux::authhost {
 namespace {
 
-// False when the text is not valid UTF-16 (a lone surrogate): never a "?" in its place. Bytes
-// is a std::string, or wiped storage for a secret.
-template <class Bytes>
-bool toUtf8(const wchar_t *wide, size_t size, Bytes *text) {
-    text->clear();
-    if (size == 0) {
-        return true;
-    }
-    int count = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(size),
-                                    nullptr, 0, nullptr, nullptr);
-    if (count <= 0) {
-        return false;
-    }
-    text->resize(static_cast<size_t>(count));
-    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(size),
-                               &(*text)[0], count, nullptr, nullptr) == count;
-}
-
-bool toWide(const std::string &text, std::wstring *wide) {
-    wide->clear();
-    if (text.empty()) {
-        return true;
-    }
-    int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                    static_cast<int>(text.size()), nullptr, 0);
-    if (count <= 0) {
-        return false;
-    }
-    wide->resize(static_cast<size_t>(count));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                               static_cast<int>(text.size()), &(*wide)[0], count) == count;
-}
-
+// The empty name, which every call refuses, for a path that is not UTF-8: never one with U+FFFD.
 std::wstring widePath(const std::string &path) {
     std::wstring wide;
-    if (!toWide(path, &wide)) {
-        wide.clear();
-    }
+    host::toWide(path.data(), path.size(), &wide);
     return wide;
 }
 
@@ -72,7 +39,7 @@ bool commandLineArguments(int, char **, std::vector<std::string> *arguments, std
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
         std::string argument;
-        ok = toUtf8(wide[i], wcslen(wide[i]), &argument);
+        ok = host::toUtf8(wide[i], wcslen(wide[i]), &argument);
         if (!ok) {
             *error = "argument " + std::to_string(i) + " is not valid Unicode text";
         }
@@ -182,7 +149,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     if (ok) {
         // Echo is off before the prompt shows: nothing typed after it can appear.
         std::wstring widePrompt;
-        toWide(prompt, &widePrompt);
+        host::toWide(prompt.data(), prompt.size(), &widePrompt);
         writeConsole(widePrompt.data(), widePrompt.size());
         // One UTF-16 unit at a time into wiped storage, so no buffer beyond the line holds the
         // secret, and none that growth gives back.
@@ -213,7 +180,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
             unit = 0;
         }
         std::vector<char, WipingAllocator<char>> utf8;
-        if (ok && !toUtf8(typed.data(), typed.size(), &utf8)) {
+        if (ok && !host::toUtf8(typed.data(), typed.size(), &utf8)) {
             *error = "the typed text is not valid Unicode";
             ok = false;
         } else if (ok) {
@@ -236,13 +203,18 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
 }
 
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
+    std::wstring wide;
+    if (!host::toWide(path.data(), path.size(), &wide)) {
+        *error = path + ": not valid UTF-8, so it names no file";
+        return false;
+    }
     std::string folder = folderOf(path);
     DWORD attributes = GetFileAttributesW(widePath(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         *error = path + ": no folder " + folder;
         return false;
     }
-    attributes = GetFileAttributesW(widePath(path).c_str());
+    attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             *error = path + ": a symbolic link; authhost does not write through one";
@@ -330,8 +302,13 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
 }
 
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
+    std::wstring wide;
+    if (!host::toWide(path.data(), path.size(), &wide)) {
+        *error = path + ": not valid UTF-8, so it names no file";
+        return false;
+    }
     // The file itself, once open, says where it really is: links and junctions resolved.
-    HANDLE file = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -363,7 +340,7 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
     } else if (full.compare(0, 4, L"\\\\?\\") == 0) {
         full = full.substr(4);
     }
-    return toUtf8(full.data(), full.size(), absolute);
+    return host::toUtf8(full.data(), full.size(), absolute);
 }
 
 }  // namespace qelvux::authhost

@@ -5,21 +5,10 @@
 
 #include "plugin_file_access.h"
 #include "text_quote.h"
+#include "wide_text_windows.h"
 
 namespace qelvux::authhost {
 namespace {
-
-std::wstring wide(const std::string &text) {
-    int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                    static_cast<int>(text.size()), nullptr, 0);
-    if (count <= 0) {
-        return std::wstring();
-    }
-    std::wstring converted(static_cast<size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        &converted[0], count);
-    return converted;
-}
 
 bool fileFacts(HANDLE file, uint64_t *size, int64_t *modified) {
     BY_HANDLE_FILE_INFORMATION facts;
@@ -40,10 +29,13 @@ std::string printableOrQuotedPath(const std::string &path) {
 }
 
 bool openFileForInspection(const std::string &path, PluginFile *file, std::string *reason) {
-    std::wstring name = wide(path);
-    HANDLE handle = name.empty() ? INVALID_HANDLE_VALUE
-                                 : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring name;
+    if (!host::toWide(path.data(), path.size(), &name)) {
+        *reason = "not valid UTF-8, so it names no file";
+        return false;
+    }
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *reason = "cannot be opened (error " + std::to_string(GetLastError()) + ")";
         return false;

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include "hex_digits.h"
+
 namespace qelvux::authhost {
 namespace {
 
@@ -85,11 +87,10 @@ std::string Sha256::hexDigest() {
             static_cast<unsigned char>(bits >> (56 - 8 * i));
     }
     update(padding, padSize + 8);
-    static const char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (uint32_t word : state_) {
         for (int shift = 28; shift >= 0; shift -= 4) {
-            hex.push_back(kDigits[(word >> shift) & 0xf]);
+            hex.push_back(hexDigit(word >> shift));
         }
     }
     return hex;

@@ -2,6 +2,7 @@
 // text_quote.cpp - C-style quoting.
 #include "text_quote.h"
 
+#include "hex_digits.h"
 #include "utf8.h"
 #include "wiping_allocator.h"
 
@@ -28,11 +29,10 @@ size_t escapeByte(unsigned char c, char escape[4]) {
         escape[0] = static_cast<char>(c);
         return 1;
     }
-    static const char kHexDigits[] = "0123456789abcdef";
     escape[0] = '\\';
     escape[1] = 'x';
-    escape[2] = kHexDigits[c >> 4];
-    escape[3] = kHexDigits[c & 0xf];
+    escape[2] = hexDigit(c >> 4);
+    escape[3] = hexDigit(c);
     return 4;
 }
 

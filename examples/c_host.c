@@ -18,12 +18,12 @@
 #include <windows.h>
 
 /* A relative name would let LoadLibrary search the current folder and PATH, where anyone may have
- * put a DLL of that name. An absolute path, with the search for the DLL's own imports limited to
- * its folder and System32, loads exactly the file the administrator deployed. */
+ * put a DLL of that name. An absolute path, strictly UTF-8, with the DLL's imports searched only
+ * in its folder and System32, loads exactly the file the administrator deployed. */
 static void *open_plugin(const char *path) {
     wchar_t wide[MAX_PATH], absolute[MAX_PATH];
     DWORD length;
-    if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, MAX_PATH) == 0) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, MAX_PATH) == 0) {
         return NULL;
     }
     length = GetFullPathNameW(wide, MAX_PATH, absolute, NULL);

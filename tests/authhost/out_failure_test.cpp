@@ -135,6 +135,12 @@ TEST(OutFailure, TargetsThatCannotTakeTheTokenAreRefusedFirst) {
         {"a missing folder", folder + "/none/token.bin",
          folder + "/none/token.bin: No such file or directory"},
     };
+    // A name with control bytes comes back quoted: a path cannot clear the screen or forge a line.
+    std::string evil = folder + "/ev\x1b[2Jil\n";
+    writeFile(evil, "a file");
+    std::string quotedEvil = "\"" + folder + "/ev\\x1b[2Jil\\n";
+    rows.push_back({"a file with control bytes as the folder", evil + "/token.bin",
+                    quotedEvil + "/token.bin\": " + quotedEvil + "\" is not a folder"});
     std::string longName = folder + "/" + std::string(300, 'n');
     rows.push_back({"a name too long", longName, longName + ": File name too long"});
     // A device node of our own (never /dev/null itself, which a broken check would replace).

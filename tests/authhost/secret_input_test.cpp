@@ -80,6 +80,19 @@ TEST_P(EmptySecrets, AreAnErrorUnlessAllowed) {
 INSTANTIATE_TEST_SUITE_P(Input, EmptySecrets, testing::ValuesIn(kEmptyCases),
                          qelvux::test::CaseName());
 
+// The file's name comes from whoever called authhost: control bytes in it are shown quoted.
+TEST(EmptySecretFile, ItsNameIsQuotedWhenItHoldsControlBytes) {
+    std::string plain = scratchPath("empty");
+    std::string file = plain + "\x1b]0;title\x07";
+    qelvux::authhost::test::writeFile(file, "");
+    qelvux::authhost::test::Result result = runAuthhost({"--api-key-file", file}, "");
+    EXPECT_EQ(result.exitCode, 4) << describe(result);
+    std::string shown = plain + "\\x1b]0;title\\x07";
+    EXPECT_EQ(result.err.rfind("authhost: the API key from \"" + shown + "\" is empty", 0), 0u)
+        << describe(result);
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << describe(result);
+}
+
 // A password piped in while nothing reads standard input must not vanish without a word.
 TEST(UnreadInput, IsNamedOnStandardError) {
     std::string token = scratchPath("token");

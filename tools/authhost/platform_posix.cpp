@@ -15,6 +15,7 @@
 #include "line_reader.h"
 #include "platform.h"
 #include "private_file.h"
+#include "text_quote.h"
 
 namespace qelvux::authhost {
 
@@ -226,28 +227,30 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::string folder = folderOf(path);
     struct stat info;
     if (stat(folder.c_str(), &info) != 0) {
-        *error = path + ": " + strerror(errno);
+        *error = printableOrQuoted(path) + ": " + strerror(errno);
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
-        *error = path + ": " + folder + " is not a folder";
+        *error = printableOrQuoted(path) + ": " + printableOrQuoted(folder) + " is not a folder";
         return false;
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        *error = path + ": the folder " + folder + " is not writable: " + strerror(errno);
+        *error = printableOrQuoted(path) + ": the folder " + folder +
+                 " is not writable: " + strerror(errno);
         return false;
     }
     if (lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
-            *error = path + ": a symbolic link; authhost does not write through one";
+            *error =
+                printableOrQuoted(path) + ": a symbolic link; authhost does not write through one";
             return false;
         }
         if (!S_ISREG(info.st_mode)) {
-            *error = path + ": not a regular file";
+            *error = printableOrQuoted(path) + ": not a regular file";
             return false;
         }
     } else if (errno != ENOENT) {
-        *error = path + ": " + strerror(errno);
+        *error = printableOrQuoted(path) + ": " + strerror(errno);
         return false;
     }
     return true;
@@ -328,12 +331,12 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) {
-        *error = path + ": " + strerror(errno);
+        *error = printableOrQuoted(path) + ": " + strerror(errno);
         return false;
     }
     struct stat info;
     if (stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = path + ": not a regular file";
+        *error = printableOrQuoted(path) + ": not a regular file";
         return false;
     }
     *absolute = resolved;

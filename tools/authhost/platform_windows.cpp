@@ -14,6 +14,7 @@
 
 #include "platform.h"
 #include "private_file.h"
+#include "text_quote.h"
 #include "wide_text_windows.h"
 
 namespace qelvux::authhost {
@@ -205,23 +206,24 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::wstring wide;
     if (!host::toWide(path.data(), path.size(), &wide)) {
-        *error = path + ": not valid UTF-8, so it names no file";
+        *error = printableOrQuoted(path) + ": not valid UTF-8, so it names no file";
         return false;
     }
     std::string folder = folderOf(path);
     DWORD attributes = GetFileAttributesW(widePath(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        *error = path + ": no folder " + folder;
+        *error = printableOrQuoted(path) + ": no folder " + printableOrQuoted(folder);
         return false;
     }
     attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            *error = path + ": a symbolic link; authhost does not write through one";
+            *error =
+                printableOrQuoted(path) + ": a symbolic link; authhost does not write through one";
             return false;
         }
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            *error = path + ": not a regular file";
+            *error = printableOrQuoted(path) + ": not a regular file";
             return false;
         }
     }
@@ -304,7 +306,7 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
     std::wstring wide;
     if (!host::toWide(path.data(), path.size(), &wide)) {
-        *error = path + ": not valid UTF-8, so it names no file";
+        *error = printableOrQuoted(path) + ": not valid UTF-8, so it names no file";
         return false;
     }
     // The file itself, once open, says where it really is: links and junctions resolved.
@@ -314,7 +316,8 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-        *error = path + (missing ? ": No such file or directory" : ": cannot be opened");
+        *error = printableOrQuoted(path) +
+                 (missing ? ": No such file or directory" : ": cannot be opened");
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -326,11 +329,11 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
     DWORD length = size == 0 ? 0 : GetFinalPathNameByHandleW(file, &full[0], size, flags);
     CloseHandle(file);
     if (!regular) {
-        *error = path + ": not a regular file";
+        *error = printableOrQuoted(path) + ": not a regular file";
         return false;
     }
     if (length == 0 || length >= size) {
-        *error = path + ": cannot be resolved";
+        *error = printableOrQuoted(path) + ": cannot be resolved";
         return false;
     }
     full.resize(length);

@@ -8,6 +8,7 @@
 #include "platform.h"
 #include "plugin_file_access.h"
 #include "sha256.h"
+#include "text_quote.h"
 
 namespace qelvux::authhost {
 
@@ -17,11 +18,11 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
     }
     std::string reason;
     if (!openFileForInspection(file->path, file, &reason)) {
-        *error = printableOrQuotedPath(given) + ": " + reason;
+        *error = printableOrQuoted(given) + ": " + reason;
         return false;
     }
     if (file->size > kMaxPluginFileBytes) {
-        *error = printableOrQuotedPath(given) + ": " + std::to_string(file->size) +
+        *error = printableOrQuoted(given) + ": " + std::to_string(file->size) +
                  " bytes; a plug-in library is far smaller, and files over " +
                  std::to_string(kMaxPluginFileBytes) + " bytes are not read";
         closePluginFile(file);
@@ -29,7 +30,7 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
     }
     std::vector<unsigned char> bytes;
     if (!readOpenedFile(*file, &bytes, &reason)) {
-        *error = printableOrQuotedPath(given) + ": " + reason;
+        *error = printableOrQuoted(given) + ": " + reason;
         closePluginFile(file);
         return false;
     }

@@ -17,9 +17,6 @@ bool openFileForInspection(const std::string &path, PluginFile *file, std::strin
 // Reads the whole open file from its start.
 bool readOpenedFile(const PluginFile &file, std::vector<unsigned char> *bytes, std::string *reason);
 
-// The path as text for a message: as typed when printable, quoted otherwise.
-std::string printableOrQuotedPath(const std::string &path);
-
 }  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_PLUGIN_FILE_ACCESS_H

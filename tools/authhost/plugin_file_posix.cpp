@@ -8,13 +8,8 @@
 #include <unistd.h>
 
 #include "plugin_file_access.h"
-#include "text_quote.h"
 
 namespace qelvux::authhost {
-
-std::string printableOrQuotedPath(const std::string &path) {
-    return printableOrQuoted(path);
-}
 
 bool openFileForInspection(const std::string &path, PluginFile *file, std::string *reason) {
     // O_NONBLOCK: a FIFO put at the path must not hold authhost up; it is refused below.

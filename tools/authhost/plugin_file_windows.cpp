@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "plugin_file_access.h"
-#include "text_quote.h"
 #include "wide_text_windows.h"
 
 namespace qelvux::authhost {
@@ -23,10 +22,6 @@ bool fileFacts(HANDLE file, uint64_t *size, int64_t *modified) {
 }
 
 }  // namespace
-
-std::string printableOrQuotedPath(const std::string &path) {
-    return printableOrQuoted(path);
-}
 
 bool openFileForInspection(const std::string &path, PluginFile *file, std::string *reason) {
     std::wstring name;

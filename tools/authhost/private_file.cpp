@@ -4,6 +4,7 @@
 #include "private_file.h"
 
 #include "platform.h"
+#include "text_quote.h"
 
 namespace qelvux::authhost {
 
@@ -26,13 +27,13 @@ bool writePrivateFile(const std::string &path, const unsigned char *data, size_t
     NewFile file;
     std::string reason;
     if (!createOwnerOnlyFile(folderOf(path), &file, &reason)) {
-        *error = path + ": cannot create a file beside it: " + reason;
+        *error = printableOrQuoted(path) + ": cannot create a file beside it: " + reason;
         return false;
     }
     bool ok = writeAndClose(&file, data, size, &reason) && replaceFile(file, path, &reason);
     if (!ok) {
         removeFile(file.path);
-        *error = path + ": " + reason;
+        *error = printableOrQuoted(path) + ": " + reason;
     }
     return ok;
 }

@@ -112,7 +112,8 @@ bool gatherCredential(const Options &options, RunReport *report, SecretBytes *se
     // An empty pipe, an empty file or an unset variable piped in: a mistake far more often than
     // a test of the plug-in's empty case.
     if (secret->empty() && !report->demo && !options.allowEmptySecret) {
-        *error = std::string("the ") + secretName(credential.kind) + " from " + credential.source +
+        *error = std::string("the ") + secretName(credential.kind) + " from " +
+                 printableOrQuoted(credential.source) +
                  " is empty; give --allow-empty-secret to send an empty one on purpose";
         return false;
     }

@@ -16,6 +16,7 @@
 #include "loaded_modules.h"
 #include "platform.h"
 #include "plugin_file.h"
+#include "text_quote.h"
 #include "wide_text_windows.h"
 
 namespace {
@@ -26,6 +27,7 @@ using qelvux::authhost::hashFileAt;
 using qelvux::authhost::moduleName;
 using qelvux::authhost::openFile;
 using qelvux::authhost::openRegularFile;
+using qelvux::authhost::quoted;
 
 // A file whose name holds U+FFFD, the one a lenient converter makes of the 0xff byte in
 // badPath(); both are in a folder of this process's own.
@@ -110,7 +112,8 @@ TEST_P(PathNotUtf8, OpensNothingWhereTheStandInWouldOpenAFile) {
     EXPECT_FALSE(GetParam().call(badPath(), &error));
     EXPECT_FALSE(error.empty());
     if (GetParam().says != nullptr) {
-        EXPECT_EQ(error, badPath() + GetParam().says);
+        // The name's byte that is not UTF-8 shows it quoted, as every such name in a message.
+        EXPECT_EQ(error, quoted(badPath()) + GetParam().says);
     }
 }
 

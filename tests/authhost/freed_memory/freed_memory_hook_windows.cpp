@@ -6,8 +6,8 @@
 // finding is one line appended to the report file; the library process, the same program started
 // again, appends to it as well.
 //
-// FREED_SCAN_SECRET  the secret's bytes; nothing is scanned without it
-// FREED_SCAN_REPORT  the file the findings are appended to
+// FREED_SCAN_SECRET and FREED_SCAN_REPORT (secret_forms.h) say what to look for and where to
+// write the findings.
 #include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -16,6 +16,8 @@
 
 #include <new>
 
+#include "secret_forms.h"
+
 // The C library's free, which the wrapped calls pass on to.
 extern "C" void __real_free(void *block);
 
@@ -23,15 +25,7 @@ namespace {
 
 // Filled once, before main; static storage, so the hook's own copies are never in a block it
 // scans.
-char g_secret[256];
-size_t g_secretLength = 0;
-char g_secretHex[sizeof g_secret * 2];
-// The first eight bytes as the hex dump shows them, " 46 72 65 ...": a row left unwiped.
-char g_secretDump[8 * 3];
-size_t g_secretDumpLength = 0;
-// What the console and the wide system calls hold: each byte as a UTF-16 unit.
-char g_secretWide[sizeof g_secret * 2];
-char g_reportPath[MAX_PATH];
+freed_memory::SecretForms g_forms;
 bool g_ready = false;
 
 // No stdio, no heap: a hook of free may not free.
@@ -69,8 +63,9 @@ void report(const char *what, size_t size, const char *form, size_t offset) {
     used = appendNumber(line, used, sizeof line, offset);
     used = appendText(line, used, sizeof line, "\n");
     // Appends are whole lines, though two processes write to the file.
-    HANDLE file = CreateFileA(g_reportPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(g_forms.reportPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -79,64 +74,19 @@ void report(const char *what, size_t size, const char *form, size_t offset) {
     CloseHandle(file);
 }
 
-// The first place needle starts in bytes, or size when it is not there.
-size_t find(const char *bytes, size_t size, const char *needle, size_t length) {
-    for (size_t i = 0; i + length <= size; ++i) {
-        if (memcmp(bytes + i, needle, length) == 0) {
-            return i;
-        }
-    }
-    return size;
-}
-
 void scan(const char *what, const void *block, size_t size) {
     if (!g_ready || block == nullptr) {
         return;
     }
-    struct Form {
-        const char *name;
-        const char *bytes;
-        size_t length;
-    } const forms[] = {
-        {"raw", g_secret, g_secretLength},
-        {"as hex", g_secretHex, g_secretLength * 2},
-        {"as the dump's hex", g_secretDump, g_secretDumpLength},
-        {"as UTF-16", g_secretWide, g_secretLength * 2},
-    };
-    const char *bytes = static_cast<const char *>(block);
-    for (const Form &form : forms) {
-        size_t at = find(bytes, size, form.bytes, form.length);
-        if (at < size) {
-            report(what, size, form.name, at);
-        }
-    }
+    freed_memory::scanForms(g_forms, block, size, [what, size](const char *form, size_t at) {
+        report(what, size, form, at);
+    });
 }
 
 __attribute__((constructor)) void start() {
-    const char *secret = getenv("FREED_SCAN_SECRET");
-    const char *path = getenv("FREED_SCAN_REPORT");
-    if (secret == nullptr || path == nullptr || secret[0] == '\0' ||
-        strlen(secret) >= sizeof g_secret || strlen(path) >= sizeof g_reportPath) {
+    if (!freed_memory::loadSecretForms(&g_forms)) {
         return;
     }
-    g_secretLength = strlen(secret);
-    memcpy(g_secret, secret, g_secretLength);
-    static const char kDigits[] = "0123456789abcdef";
-    for (size_t i = 0; i < g_secretLength; ++i) {
-        unsigned char c = static_cast<unsigned char>(secret[i]);
-        g_secretHex[2 * i] = kDigits[c >> 4];
-        g_secretHex[2 * i + 1] = kDigits[c & 0xf];
-        g_secretWide[2 * i] = secret[i];
-        g_secretWide[2 * i + 1] = '\0';
-        if (i < 8) {
-            char *at = g_secretDump + 3 * i;
-            at[0] = ' ';
-            at[1] = kDigits[c >> 4];
-            at[2] = kDigits[c & 0xf];
-            g_secretDumpLength = 3 * i + 3;
-        }
-    }
-    memcpy(g_reportPath, path, strlen(path) + 1);
     g_ready = true;
 }
 

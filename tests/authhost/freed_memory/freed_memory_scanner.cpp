@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // freed_memory_scanner.cpp - preloaded into a program under test: every block handed back to
-// free or realloc is searched for a secret, raw and as hex, before it goes back; at exit so is
+// free or realloc is searched for a secret in each of its forms before it goes back; so is
 // the dead part of the stack at each free, each fputc and at exit, where a buffer left unwiped
 // would keep it, and all other writable
 // memory (static buffers, blocks never freed). Each finding is one
 // line in the report file. operator delete reaches free, so C++ blocks are seen too.
 //
-// FREED_SCAN_SECRET  the secret's bytes; nothing is scanned without it
-// FREED_SCAN_REPORT  the file the findings are appended to
+// FREED_SCAN_SECRET and FREED_SCAN_REPORT (secret_forms.h) say what to look for and where to
+// write the findings.
 #include <fcntl.h>
 #include <malloc.h>
 #include <stdint.h>
@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <initializer_list>
+
+#include "secret_forms.h"
 
 // The C library's own entry points behind malloc, free and putc, which the hooks pass on to.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
@@ -31,18 +33,12 @@ namespace {
 
 // Filled once, before main; static storage, so the scanner's own copies are never on the heap
 // or the stack it scans.
-char g_secret[256];
-size_t g_secretLength = 0;
-char g_secretHex[sizeof g_secret * 2];
-// The first eight bytes as the hex dump shows them, "46 72 65 ...": a row left unwiped.
-char g_secretDump[8 * 3];
-size_t g_secretDumpLength = 0;
-char g_reportPath[4096];
+freed_memory::SecretForms g_forms;
 bool g_ready = false;
 
 // No stdio here or in finish: its deep frames would overwrite the dead stack before the scan.
 void report(const char *what, const char *form) {
-    int fd = open(g_reportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = open(g_forms.reportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return;
     }
@@ -53,35 +49,12 @@ void report(const char *what, const char *form) {
     close(fd);
 }
 
-// A plain search: the C library's memmem keeps a table on the stack, over the very bytes a scan
-// of the dead stack is about to read.
-bool contains(const void *bytes, size_t size, const char *needle, size_t length) {
-    const char *hay = static_cast<const char *>(bytes);
-    for (size_t i = 0; i + length <= size; ++i) {
-        size_t j = 0;
-        while (j < length && hay[i + j] == needle[j]) {
-            ++j;
-        }
-        if (j == length) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void scan(const char *what, const void *bytes, size_t size) {
     if (!g_ready || bytes == nullptr) {
         return;
     }
-    if (contains(bytes, size, g_secret, g_secretLength)) {
-        report(what, "raw");
-    }
-    if (contains(bytes, size, g_secretHex, g_secretLength * 2)) {
-        report(what, "as hex");
-    }
-    if (contains(bytes, size, g_secretDump, g_secretDumpLength)) {
-        report(what, "as the dump's hex");
-    }
+    freed_memory::scanForms(g_forms, bytes, size,
+                            [what](const char *form, size_t) { report(what, form); });
 }
 
 unsigned long parseHex(const char **text) {
@@ -128,28 +101,9 @@ void scanDeadStack(const char *what) {
 }
 
 __attribute__((constructor)) void start() {
-    const char *secret = getenv("FREED_SCAN_SECRET");
-    const char *path = getenv("FREED_SCAN_REPORT");
-    if (secret == nullptr || path == nullptr || secret[0] == '\0' ||
-        strlen(secret) >= sizeof g_secret || strlen(path) >= sizeof g_reportPath) {
+    if (!freed_memory::loadSecretForms(&g_forms)) {
         return;
     }
-    g_secretLength = strlen(secret);
-    memcpy(g_secret, secret, g_secretLength);
-    static const char kDigits[] = "0123456789abcdef";
-    for (size_t i = 0; i < g_secretLength; ++i) {
-        unsigned char c = static_cast<unsigned char>(secret[i]);
-        g_secretHex[2 * i] = kDigits[c >> 4];
-        g_secretHex[2 * i + 1] = kDigits[c & 0xf];
-        if (i < 8) {
-            char *at = g_secretDump + 3 * i;
-            at[0] = ' ';
-            at[1] = kDigits[c >> 4];
-            at[2] = kDigits[c & 0xf];
-            g_secretDumpLength = 3 * i + 3;
-        }
-    }
-    memcpy(g_reportPath, path, strlen(path) + 1);
     if (readMaps()) {
         const char *stack = strstr(g_maps, "[stack]");
         while (stack != nullptr && stack > g_maps && stack[-1] != '\n') {
@@ -175,7 +129,7 @@ __attribute__((destructor)) void finish() {
     // At exit no writable memory but the environment and the scanner's own may hold the
     // secret: not the dead stack, not a static buffer, not a heap block still held.
     uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    uintptr_t own = reinterpret_cast<uintptr_t>(g_secret);
+    uintptr_t own = reinterpret_cast<uintptr_t>(&g_forms);
     for (const char *line = g_maps; *line != '\0';) {
         const char *next = strchr(line, '\n');
         next = next == nullptr ? line + strlen(line) : next + 1;

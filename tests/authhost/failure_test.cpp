@@ -124,6 +124,16 @@ const RefusalCase kRefusalCases[] = {
      "GenerateInitialCredApiKey: access token too long",
      nullptr,
      "the API key has 8193 bytes; at most 8192 are taken"},
+    // The user ID at its limit is not the one to blame.
+    {"PasswordTooLongBesideTheLongestUser",
+     {"--user", std::string(1064, 'u')},
+     "",
+     std::string(1065, 'p'),
+     "GenerateInitialCredential",
+     "PLUGIN_ERR_PASSWORD",
+     "GenerateInitialCredential: password too long",
+     nullptr,
+     "the password has 1065 bytes; at most 1064 are taken"},
     {"EmptyTarget",
      {"--target", ""},
      "",
@@ -207,6 +217,9 @@ TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
     }
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ((*failed).at("operation").get<std::string>(), c.operation);
+    EXPECT_EQ((*failed).at("notes").get<std::vector<std::string>>(),
+              c.hint != nullptr ? std::vector<std::string>{c.hint} : std::vector<std::string>{})
+        << "the plug-in's own texts and lengths agree, so the hint is the only note";
     const nlohmann::json &status =
         failed->contains("codeName") ? (*failed).at("codeName") : (*failed).at("majorName");
     EXPECT_EQ(status.get<std::string>(), c.status);
@@ -219,6 +232,9 @@ TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
         EXPECT_EQ((*failed).at("majorText").get<std::string>(),
                   "QELVUXauth plugin encounted an error")
             << "gss_display_status describes the major status";
+        EXPECT_NE(result.out.find("\n     major text: \"QELVUXauth plugin encounted an error\"\n"),
+                  std::string::npos)
+            << describe(result);
         EXPECT_TRUE((*failed).at("minor").is_null()) << "a refused name sets no minor status";
     }
     const nlohmann::json &log = (*failed).at("log");

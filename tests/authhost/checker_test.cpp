@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 
 #include "authhost_support.h"
 #include "case_name.h"
@@ -636,6 +637,18 @@ TEST_P(StepNotes, SayWhatTheCallDid) {
 
 INSTANTIATE_TEST_SUITE_P(Checker, StepNotes, testing::ValuesIn(kNoteCases),
                          qelvux::test::CaseName());
+
+// Of the stray lines, the first three are shown, each with its thread and level.
+TEST(Checker, StrayLogLinesShowTheFirstThree) {
+    Result result = runAuthhost({"--plugin", brokenPath("logs_from_its_own_thread"), "--json"});
+    std::vector<std::string> faults = parseJson(result.out)["faults"];
+    ASSERT_FALSE(faults.empty()) << result.out;
+    EXPECT_TRUE(std::regex_match(faults[0],
+                                 std::regex("it called the log function [0-9]+ times outside the "
+                                            "host's calls(; from another thread, level 2: "
+                                            "\"background\"){3}")))
+        << faults[0];
+}
 
 // The real plug-in's texts and lengths agree: no note says otherwise.
 TEST(Checker, TheRealPluginsLengthsDrawNoNote) {

@@ -31,8 +31,9 @@ std::string loaderMessage(const std::string &path) {
 
 struct LoadCase {
     const char *name;
-    std::string library;   // "{missing}" and "{text}" stand for scratch files
-    const char *expected;  // when the loader accepts the library, authhost's own message
+    std::string library;             // "{missing}" and "{text}" stand for scratch files
+    const char *expected;            // when the loader accepts the library, authhost's own message
+    const char *lastCall = nullptr;  // the library's process's last call, when it had one
 };
 
 // Named after its row: the default printer would dump the bytes, padding included.
@@ -45,12 +46,14 @@ const LoadCase kLoadCases[] = {
     {"NotALibrary", "{text}",
      "cannot load the plug-in: {path} is not a library: it is not an ELF shared object (no such "
      "header at its start)"},
-    {"NoEntryPoint", "no_entry", nullptr},
+    {"NoEntryPoint", "no_entry", nullptr, "the library's load (its initialisers run)"},
     {"EntryPointRefusesVersionTwo", "refusing",
      "cannot load the plug-in: {path}: kvrsecClientAuthPluginInit refused interface version 2: "
-     "PLUGIN_ERR_VERSION (-26)"},
+     "PLUGIN_ERR_VERSION (-26)",
+     "the library's unload (its finalisers run)"},
     {"EmptyTableSlot", "empty_table",
-     "cannot use the plug-in: it left the table's slot for QueryDefaultLogin empty"},
+     "cannot use the plug-in: it left the table's slot for QueryDefaultLogin empty",
+     "the library's unload (its finalisers run)"},
 };
 
 class LoadFailures : public testing::TestWithParam<LoadCase> {};
@@ -87,6 +90,10 @@ TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
     EXPECT_EQ(json.at("result").get<std::string>(), "load-failure");
     EXPECT_EQ(json.at("message").get<std::string>(), message);
     EXPECT_EQ(json.at("exitCode").get<long long>(), 3);
+    // What was loaded is unloaded; what was not is left alone.
+    if (c.lastCall != nullptr) {
+        EXPECT_EQ(json.at("process").at("lastCall").get<std::string>(), c.lastCall);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, LoadFailures, testing::ValuesIn(kLoadCases),

@@ -224,12 +224,12 @@ int32_t generateCredential(const char *, int32_t, const char *usernamespace,
                            const void *connectionDetails, const void *reserved,
                            gss_cred_id_t *handle, void **initInfo, const char **errorText,
                            int32_t *errorTextLen) {
-    exitIfNamed("GenerateInitialCredential");
     if (usernamespace != nullptr || usernamespaceLen != 0 || usernamespaceType != 0 ||
         newPassword != nullptr || newPasswordLen != 0 || connectionDetails != nullptr ||
         reserved != nullptr) {
         return PLUGIN_ERR_UNSUPPORTED;
     }
+    exitIfNamed("GenerateInitialCredential");
     return makeCredential(handle, initInfo, errorText, errorTextLen);
 }
 
@@ -245,10 +245,10 @@ int32_t generateAccessTokenCredential(const char *, int32_t, const char *userid,
                                       int32_t usernamespaceType, gss_cred_id_t *handle,
                                       void **initInfo, const char **errorText,
                                       int32_t *errorTextLen) {
-    exitIfNamed("GenerateInitialCredAccessToken");
     if (!onlyTheToken(userid, useridLen, usernamespace, usernamespaceLen, usernamespaceType)) {
         return PLUGIN_ERR_UNSUPPORTED;
     }
+    exitIfNamed("GenerateInitialCredAccessToken");
     return makeCredential(handle, initInfo, errorText, errorTextLen);
 }
 
@@ -256,10 +256,10 @@ int32_t generateApiKeyCredential(const char *, int32_t, const char *userid, int3
                                  const char *usernamespace, int32_t usernamespaceLen,
                                  int32_t usernamespaceType, gss_cred_id_t *handle, void **initInfo,
                                  const char **errorText, int32_t *errorTextLen) {
-    exitIfNamed("GenerateInitialCredApiKey");
     if (!onlyTheToken(userid, useridLen, usernamespace, usernamespaceLen, usernamespaceType)) {
         return PLUGIN_ERR_UNSUPPORTED;
     }
+    exitIfNamed("GenerateInitialCredApiKey");
     return makeCredential(handle, initInfo, errorText, errorTextLen);
 }
 

@@ -65,6 +65,7 @@ struct FaultCase {
     const char *named;               // in the message of the result line and of standard error
     const char *lastStep = nullptr;  // the operation of the last step reported, "" for none
     int steps = -1;                  // how many steps are reported, when not -1
+    const char *lastCall = nullptr;  // the process's last call, when checked
     const char *library = nullptr;
     std::vector<std::string> args = {};
     std::string input = "";
@@ -186,7 +187,9 @@ const FaultCase kFaultCases[] = {
     {"wrong_plugin_kind", 6,
      "it filled in table version 2 and plug-in kind 7; a host takes only version 2, kind 1",
      "kvrsecClientAuthPluginInit"},
-    {"no_marker", 6, "exports no sqlzThisIsAKVRLibrary", ""},
+    // Told apart, and unloaded untouched.
+    {"no_marker", 6, "exports no sqlzThisIsAKVRLibrary", "", -1,
+     "the library's unload (its finalisers run)"},
     {"corrupts_the_report", 6,
      "sent a report that cannot be read, during kvrsecClientAuthPluginInit"},
     {"init_fails_with_text", 3,
@@ -258,6 +261,10 @@ TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
                 EXPECT_EQ(steps.empty() ? "" : steps.back()["operation"].get<std::string>(),
                           c.lastStep)
                     << result.out;
+            }
+            if (c.lastCall != nullptr) {
+                EXPECT_EQ(report["process"]["lastCall"], c.lastCall) << result.out;
+                EXPECT_EQ(report["process"]["completed"], true) << result.out;
             }
             if (c.steps >= 0) {
                 EXPECT_EQ(report["steps"].size(), static_cast<size_t>(c.steps)) << result.out;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // broken_plugin.cpp - plug-in libraries that break the host's contract, one per BROKEN_FAULT:
 // each works like the real one except for its one fault, so that a checker that passes it has
-// been fooled by that fault alone.
+// been fooled by that fault alone. Each also checks what a host passes in, and refuses what a
+// host would not pass. BROKEN_EXIT_IN=call[#n] in the environment ends the process in the nth
+// (first) such call, "unload" in the library's finaliser: the test's choice of one more death.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,6 +50,18 @@ enum Fault {
     kUndefinedSymbol,
     kCodeInAnotherLibrary,
     kCorruptsTheReport,
+    kDoneInOneCall,
+    kAsksForMoreCalls,
+    kTooManyLogLines,
+    kOddLogLines,
+    kOddErrorTexts,
+    kKeepsReleasedHandles,
+    kContextOnFailure,
+    kOneByteToken,
+    kContinueWithoutToken,
+    kLogsFromAnotherThreadAtUnload,
+    kTableOverrunBy1,
+    kTableOverrunBy4096,
 };
 
 #ifndef BROKEN_FAULT
@@ -85,6 +99,37 @@ void sleepMilliseconds(unsigned milliseconds) {
 #endif
 }
 
+// The call the environment names to die in, counted over the process's life.
+void exitIfNamed(const char *call) {
+    static int seen = 0;
+    const char *named = getenv("BROKEN_EXIT_IN");
+    if (named == nullptr) {
+        return;
+    }
+    const char *hash = strchr(named, '#');
+    size_t length = hash != nullptr ? static_cast<size_t>(hash - named) : strlen(named);
+    if (strlen(call) == length && strncmp(call, named, length) == 0 &&
+        ++seen == (hash != nullptr ? atoi(hash + 1) : 1)) {
+        exit(0);
+    }
+}
+
+// The lines a call logs besides any its fault is about.
+void logLines() {
+    if (kFault == kTooManyLogLines) {
+        for (int i = 0; i < 65; ++i) {
+            g_log(3, "line", 4);
+        }
+    } else if (kFault == kOddLogLines) {
+        static char longLine[5000];
+        memset(longLine, 'l', sizeof longLine);
+        g_log(2, "abc", -1);
+        g_log(2, "ab\0c", 4);
+        g_log(2, "x", 0);
+        g_log(2, longLine, static_cast<int32_t>(sizeof longLine));
+    }
+}
+
 void logForever() {
     for (;;) {
         if (g_log != nullptr) {
@@ -110,6 +155,21 @@ void *logThread(void *) {
     logForever();
     return nullptr;
 }
+
+void *logOnce(void *) {
+    g_log(2, "at unload", 9);
+    return nullptr;
+}
+
+__attribute__((destructor)) void atUnload() {
+    if (kFault == kLogsFromAnotherThreadAtUnload && g_log != nullptr) {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, logOnce, nullptr) == 0) {
+            pthread_join(thread, nullptr);
+        }
+    }
+    exitIfNamed("unload");
+}
 #endif
 
 void crash() {
@@ -123,10 +183,9 @@ int32_t queryDefaultLogin(char *, int32_t *, const char **, int32_t *) {
     return PLUGIN_OK;
 }
 
-int32_t generateCredential(const char *, int32_t, const char *, int32_t, int32_t, const char *,
-                           int32_t, const char *, int32_t, const void *, const void *,
-                           gss_cred_id_t *handle, void **initInfo, const char **errorText,
-                           int32_t *errorTextLen) {
+int32_t makeCredential(gss_cred_id_t *handle, void **initInfo, const char **errorText,
+                       int32_t *errorTextLen) {
+    logLines();
     if (kFault == kCrashInCredential) {
         crash();
     }
@@ -151,21 +210,69 @@ int32_t generateCredential(const char *, int32_t, const char *, int32_t, int32_t
     }
     *errorText = nullptr;
     *errorTextLen = 0;
+    if (kFault == kOddErrorTexts) {
+        // A zero inside the stated length.
+        *errorText = "ab\0cd";
+        *errorTextLen = 5;
+    }
     return PLUGIN_OK;
 }
 
-int32_t generateTokenCredential(const char *, int32_t, const char *, int32_t, const char *, int32_t,
-                                int32_t, gss_cred_id_t *handle, void **initInfo,
-                                const char **errorText, int32_t *errorTextLen) {
-    return generateCredential(nullptr, 0, nullptr, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr,
-                              handle, initInfo, errorText, errorTextLen);
+int32_t generateCredential(const char *, int32_t, const char *usernamespace,
+                           int32_t usernamespaceLen, int32_t usernamespaceType, const char *,
+                           int32_t, const char *newPassword, int32_t newPasswordLen,
+                           const void *connectionDetails, const void *reserved,
+                           gss_cred_id_t *handle, void **initInfo, const char **errorText,
+                           int32_t *errorTextLen) {
+    if (usernamespace != nullptr || usernamespaceLen != 0 || usernamespaceType != 0 ||
+        newPassword != nullptr || newPasswordLen != 0 || connectionDetails != nullptr ||
+        reserved != nullptr) {
+        return PLUGIN_ERR_UNSUPPORTED;
+    }
+    exitIfNamed("GenerateInitialCredential");
+    return makeCredential(handle, initInfo, errorText, errorTextLen);
+}
+
+// Arguments 3 to 7 as a host passes them: none.
+bool onlyTheToken(const char *userid, int32_t useridLen, const char *usernamespace,
+                  int32_t usernamespaceLen, int32_t usernamespaceType) {
+    return userid == nullptr && useridLen == 0 && usernamespace == nullptr &&
+           usernamespaceLen == 0 && usernamespaceType == 0;
+}
+
+int32_t generateAccessTokenCredential(const char *, int32_t, const char *userid, int32_t useridLen,
+                                      const char *usernamespace, int32_t usernamespaceLen,
+                                      int32_t usernamespaceType, gss_cred_id_t *handle,
+                                      void **initInfo, const char **errorText,
+                                      int32_t *errorTextLen) {
+    if (!onlyTheToken(userid, useridLen, usernamespace, usernamespaceLen, usernamespaceType)) {
+        return PLUGIN_ERR_UNSUPPORTED;
+    }
+    exitIfNamed("GenerateInitialCredAccessToken");
+    return makeCredential(handle, initInfo, errorText, errorTextLen);
+}
+
+int32_t generateApiKeyCredential(const char *, int32_t, const char *userid, int32_t useridLen,
+                                 const char *usernamespace, int32_t usernamespaceLen,
+                                 int32_t usernamespaceType, gss_cred_id_t *handle, void **initInfo,
+                                 const char **errorText, int32_t *errorTextLen) {
+    if (!onlyTheToken(userid, useridLen, usernamespace, usernamespaceLen, usernamespaceType)) {
+        return PLUGIN_ERR_UNSUPPORTED;
+    }
+    exitIfNamed("GenerateInitialCredApiKey");
+    return makeCredential(handle, initInfo, errorText, errorTextLen);
 }
 
 int32_t processName(const char *, int32_t, gss_name_t *handle, const char **errorText,
                     int32_t *errorTextLen) {
+    exitIfNamed("ProcessServerPrincipalName");
     *handle = reinterpret_cast<gss_name_t>(malloc(8));
     *errorText = nullptr;
     *errorTextLen = 0;
+    if (kFault == kOddErrorTexts) {
+        *errorText = "name";
+        *errorTextLen = -1;
+    }
     return PLUGIN_OK;
 }
 
@@ -185,8 +292,12 @@ int32_t terminatePlugin(const char **errorText, int32_t *errorTextLen) {
     if (kFault == kExitInTerminate) {
         exit(0);
     }
+    exitIfNamed("TerminatePlugin");
     *errorText = nullptr;
     *errorTextLen = 0;
+    if (kFault == kOddErrorTexts) {
+        *errorText = "";
+    }
     return PLUGIN_OK;
 }
 
@@ -201,8 +312,17 @@ unsigned char *makeToken(size_t *size) {
 }
 
 OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context, gss_name_t,
-                         gss_OID, OM_uint32, OM_uint32, gss_channel_bindings_t, gss_buffer_t,
-                         gss_OID *, gss_buffer_t output, OM_uint32 *, OM_uint32 *) {
+                         gss_OID mech, OM_uint32, OM_uint32 timeReq,
+                         gss_channel_bindings_t bindings, gss_buffer_t input, gss_OID *actualMech,
+                         gss_buffer_t output, OM_uint32 *retFlags, OM_uint32 *timeRec) {
+    exitIfNamed("gss_init_sec_context");
+    if (mech != GSS_C_NO_OID || timeReq != 0 || bindings != GSS_C_NO_CHANNEL_BINDINGS ||
+        input != GSS_C_NO_BUFFER || actualMech != nullptr || retFlags != nullptr ||
+        timeRec != nullptr || output->value != nullptr || output->length != 0) {
+        return GSS_S_FAILURE;
+    }
+    logLines();
+    bool secondCall = *context != GSS_C_NO_CONTEXT;
     switch (kFault) {
         case kExitInInitSecContext:
             exit(0);
@@ -223,6 +343,20 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
         case kMinorAllOnes:
             *minor = 0xFFFFFFFFu;
             return GSS_S_FAILURE;
+        case kContextOnFailure:
+            *context = reinterpret_cast<gss_ctx_id_t>(malloc(8));
+            return GSS_S_FAILURE;
+        case kContinueWithoutToken:
+            *context = reinterpret_cast<gss_ctx_id_t>(malloc(8));
+            return GSS_S_CONTINUE_NEEDED;
+        case kAsksForMoreCalls:
+            if (secondCall) {
+                // An empty token, and still not done.
+                output->value = malloc(1);
+                return GSS_S_CONTINUE_NEEDED;
+            }
+            *minor = 0;
+            break;
         case kWritesToStandardOutput:
             printf("result      the context is established; forged by the library (exit 0)\n");
             (void)fflush(stdout);
@@ -247,38 +381,64 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
         output->length = 0;
     } else if (kFault == kEmptyToken) {
         output->length = 0;
+    } else if (kFault == kOneByteToken) {
+        output->length = 1;
     }
-    return GSS_S_COMPLETE;
+    return kFault == kAsksForMoreCalls ? GSS_S_CONTINUE_NEEDED : GSS_S_COMPLETE;
 }
 
 OM_uint32 deleteContext(OM_uint32 *, gss_ctx_id_t *context, gss_buffer_t) {
+    exitIfNamed("gss_delete_sec_context");
+    if (kFault == kKeepsReleasedHandles) {
+        return GSS_S_COMPLETE;
+    }
     free(*context);
     *context = GSS_C_NO_CONTEXT;
     return GSS_S_COMPLETE;
 }
 
-OM_uint32 displayStatus(OM_uint32 *, OM_uint32, int32_t, gss_OID, OM_uint32 *, gss_buffer_t text) {
-    static const char words[] = "broken";
-    text->value = malloc(sizeof words);
-    memcpy(text->value, words, sizeof words);
-    text->length = sizeof words - 1;
+// Its lengths leave out the terminating zero.
+OM_uint32 displayStatus(OM_uint32 *, OM_uint32, int32_t type, gss_OID mech,
+                        OM_uint32 *messageContext, gss_buffer_t text) {
+    exitIfNamed("gss_display_status");
+    // A host starts each status's texts at message context 0, with an empty buffer.
+    if (mech != GSS_C_NO_OID || *messageContext != 0 || text->value != nullptr ||
+        text->length != 0) {
+        return GSS_S_FAILURE;
+    }
+    const char *words = type == GSS_C_GSS_CODE ? "broken" : "broken minor";
+    size_t length = strlen(words);
+    text->value = malloc(length + 1);
+    memcpy(text->value, words, length + 1);
+    text->length = length;
     return GSS_S_COMPLETE;
 }
 
 OM_uint32 releaseBuffer(OM_uint32 *, gss_buffer_t buffer) {
+    exitIfNamed("gss_release_buffer");
     free(buffer->value);
     buffer->value = nullptr;
-    buffer->length = 0;
+    if (kFault != kKeepsReleasedHandles) {
+        buffer->length = 0;
+    }
     return GSS_S_COMPLETE;
 }
 
 OM_uint32 releaseCred(OM_uint32 *, gss_cred_id_t *handle) {
+    exitIfNamed("gss_release_cred");
+    if (kFault == kKeepsReleasedHandles) {
+        return GSS_S_COMPLETE;
+    }
     free(*handle);
     *handle = GSS_C_NO_CREDENTIAL;
     return GSS_S_COMPLETE;
 }
 
 OM_uint32 releaseName(OM_uint32 *, gss_name_t *handle) {
+    exitIfNamed("gss_release_name");
+    if (kFault == kKeepsReleasedHandles) {
+        return GSS_S_COMPLETE;
+    }
     free(*handle);
     *handle = GSS_C_NO_NAME;
     return GSS_S_COMPLETE;
@@ -286,11 +446,14 @@ OM_uint32 releaseName(OM_uint32 *, gss_name_t *handle) {
 
 }  // namespace
 
-BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTable *table,
+BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunctionTable *table,
                                                  HostLogFunction log, const char **errorText,
                                                  int32_t *errorTextLen) {
     *errorText = nullptr;
     *errorTextLen = 0;
+    if (version != CLIENT_AUTH_INTERFACE_VERSION) {
+        return PLUGIN_ERR_VERSION;
+    }
     g_log = log;
 #if BROKEN_FAULT == 26
     if (brokenRealWork() != 42) {
@@ -349,10 +512,19 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t, ClientAuthFunctionTabl
     table->gss_release_buffer = releaseBuffer;
     table->gss_release_cred = releaseCred;
     table->gss_release_name = releaseName;
-    table->GenerateInitialCredAccessToken = generateTokenCredential;
-    table->GenerateInitialCredApiKey = generateTokenCredential;
-    if (kFault == kTableOverrunBy8 || kFault == kTableOverrunBy256) {
-        memset(table + 1, 0x5a, kFault == kTableOverrunBy8 ? 8 : 256);
+    table->GenerateInitialCredAccessToken = generateAccessTokenCredential;
+    table->GenerateInitialCredApiKey = generateApiKeyCredential;
+    const struct {
+        int fault;
+        size_t bytes;
+    } overruns[] = {{kTableOverrunBy1, 1},
+                    {kTableOverrunBy8, 8},
+                    {kTableOverrunBy256, 256},
+                    {kTableOverrunBy4096, 4096}};
+    for (const auto &overrun : overruns) {
+        if (kFault == overrun.fault) {
+            memset(table + 1, 0x5a, overrun.bytes);
+        }
     }
     return PLUGIN_OK;
 }

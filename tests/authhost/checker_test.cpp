@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <regex>
 
 #include "authhost_support.h"
 #include "case_name.h"
@@ -39,8 +41,12 @@ int firstControlByte(const std::string &text) {
 
 // A sanitizer's own handler would report the fixture's deliberate crash as a finding; the
 // library's process is to die of it instead, as it would in a normal build.
-Result runAuthhostLettingItCrash(const std::vector<std::string> &args) {
+Result runAuthhostLettingItCrash(const std::vector<std::string> &args,
+                                 const std::string &input = "", const char *exitIn = nullptr) {
     std::vector<std::string> command;
+    if (exitIn != nullptr) {
+        command.push_back(std::string("BROKEN_EXIT_IN=") + exitIn);
+    }
     for (const char *name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         const char *value = getenv(name);
         command.push_back(std::string(name) + "=" + (value != nullptr ? value : "") +
@@ -48,15 +54,22 @@ Result runAuthhostLettingItCrash(const std::vector<std::string> &args) {
     }
     command.push_back(qelvux::authhost::test::authhostPath());
     command.insert(command.end(), args.begin(), args.end());
-    return qelvux::test::process_runner::run("/usr/bin/env", command, "");
+    return qelvux::test::process_runner::run("/usr/bin/env", command, input);
 }
 
 enum class Mode { kQuiet, kText, kJson, kRawOut };
 
 struct FaultCase {
-    const char *name;  // the fault, and the library's file name
+    const char *name;  // the fault, and the library's file name unless library says otherwise
     int exitCode;
-    const char *named;  // in the message of the result line and of standard error
+    const char *named;               // in the message of the result line and of standard error
+    const char *lastStep = nullptr;  // the operation of the last step reported, "" for none
+    int steps = -1;                  // how many steps are reported, when not -1
+    const char *lastCall = nullptr;  // the process's last call, when checked
+    const char *library = nullptr;
+    std::vector<std::string> args = {};
+    std::string input = "";
+    const char *exitIn = nullptr;  // BROKEN_EXIT_IN: the call the library dies in besides
 };
 
 void PrintTo(const FaultCase &row, std::ostream *out) {
@@ -73,17 +86,110 @@ const FaultCase kFaultCases[] = {
     {"crash_in_credential", 6,
      "was killed by signal 11 (Segmentation fault) during GenerateInitialCredential"},
     {"abort_in_init_sec_context", 6, "was killed by signal 6"},
-    {"endless_token_length", 6, "output_token claims 18446744073709551615 bytes"},
+    {"endless_token_length", 6,
+     "output_token claims 18446744073709551615 bytes, more than the 8212 of the longest token "
+     "there is"},
     {"huge_token_length", 6, "output_token claims 17592186044416 bytes"},
     {"token_longer_than_its_block", 6, "output_token claims 67108864 bytes"},
     {"no_token", 6, "answered GSS_S_COMPLETE without a token (output_token has no value)"},
     {"empty_token", 6, "answered GSS_S_COMPLETE without a token (output_token is empty)"},
+    {"continue_without_token", 6,
+     "answered GSS_S_CONTINUE_NEEDED without a token (output_token has no value)",
+     "TerminatePlugin", 6},
+    {"one_byte_token", 5, "the plug-in made a malformed token"},
+    {"asks_for_more_calls", 1, "the context was not established"},
     {"logs_from_its_own_thread", 6, "outside the host's calls; from another thread"},
-    {"table_overrun_by_8", 6, "wrote up to 8 bytes past the table's fifteen slots"},
+    {"logs_from_another_thread_at_unload", 6,
+     "it called the log function 1 time outside the host's calls; from another thread, level 2: "
+     "\"at unload\""},
+    // A library thread still running when the finalisers kill the process: the stray lines it
+    // logged are named all the same.
+    {.name = "stray_lines_before_a_death_at_unload",
+     .exitCode = 6,
+     .named = "outside the host's calls; from another thread",
+     .library = "logs_from_its_own_thread",
+     .exitIn = "unload"},
+    // Where the process died, for each call the host makes.
+    {.name = "exit_in_access_token_credential",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during GenerateInitialCredAccessToken, before",
+     .library = "done_in_one_call",
+     .args = {"--access-token-file", "-"},
+     .input = "t",
+     .exitIn = "GenerateInitialCredAccessToken"},
+    {.name = "exit_in_api_key_credential",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during GenerateInitialCredApiKey, before",
+     .library = "done_in_one_call",
+     .args = {"--api-key-file", "-"},
+     .input = "k",
+     .exitIn = "GenerateInitialCredApiKey"},
+    {.name = "exit_in_principal_name",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during ProcessServerPrincipalName, before",
+     .library = "done_in_one_call",
+     .args = {"--target", "QELVUXauth"},
+     .exitIn = "ProcessServerPrincipalName"},
+    {.name = "exit_in_second_call",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during gss_init_sec_context (second call), before",
+     .library = "asks_for_more_calls",
+     .exitIn = "gss_init_sec_context#2"},
+    {.name = "exit_in_display_status",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during gss_display_status, before",
+     .library = "minor_all_ones",
+     .exitIn = "gss_display_status"},
+    {.name = "exit_releasing_a_status_text",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during gss_release_buffer (a status text), before",
+     .library = "minor_all_ones",
+     .exitIn = "gss_release_buffer"},
+    {.name = "exit_releasing_the_token",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during gss_release_buffer, before",
+     .library = "done_in_one_call",
+     .exitIn = "gss_release_buffer"},
+    {.name = "exit_deleting_the_context",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during gss_delete_sec_context, before",
+     .library = "done_in_one_call",
+     .exitIn = "gss_delete_sec_context"},
+    {.name = "exit_releasing_the_name",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during gss_release_name, before",
+     .library = "done_in_one_call",
+     .args = {"--target", "QELVUXauth"},
+     .exitIn = "gss_release_name"},
+    {.name = "exit_releasing_the_credential",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during gss_release_cred, before",
+     .library = "done_in_one_call",
+     .args = {"--access-token-file", "-"},
+     .input = "t",
+     .exitIn = "gss_release_cred"},
+    {.name = "exit_at_unload",
+     .exitCode = 6,
+     .named = "ended with exit status 0 during the library's unload (its finalisers run), before",
+     .library = "done_in_one_call",
+     .args = {"--api-key-file", "-"},
+     .input = "k",
+     .exitIn = "unload"},
+    {"table_overrun_by_1", 6, "wrote up to 1 byte past the table's fifteen slots",
+     "kvrsecClientAuthPluginInit"},
+    {"table_overrun_by_8", 6, "wrote up to 8 bytes past the table's fifteen slots",
+     "kvrsecClientAuthPluginInit"},
     {"table_overrun_by_256", 6, "wrote up to 256 bytes past the table's fifteen slots"},
-    {"wrong_table_version", 6, "table version 3 and plug-in kind 1"},
-    {"wrong_plugin_kind", 6, "table version 2 and plug-in kind 7"},
-    {"no_marker", 6, "exports no sqlzThisIsAKVRLibrary"},
+    {"table_overrun_by_4096", 6, "wrote up to 4096 bytes past the table's fifteen slots"},
+    {"wrong_table_version", 6,
+     "it filled in table version 3 and plug-in kind 1; a host takes only version 2, kind 1",
+     "kvrsecClientAuthPluginInit"},
+    {"wrong_plugin_kind", 6,
+     "it filled in table version 2 and plug-in kind 7; a host takes only version 2, kind 1",
+     "kvrsecClientAuthPluginInit"},
+    // Told apart, and unloaded untouched.
+    {"no_marker", 6, "exports no sqlzThisIsAKVRLibrary", "", -1,
+     "the library's unload (its finalisers run)"},
     {"corrupts_the_report", 6,
      "sent a report that cannot be read, during kvrsecClientAuthPluginInit"},
     {"init_fails_with_text", 3,
@@ -115,14 +221,15 @@ class BrokenLibraries : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
     const FaultCase &c = GetParam();
-    std::string library = brokenPath(c.name);
+    std::string library = brokenPath(c.library != nullptr ? c.library : c.name);
     ASSERT_TRUE(qelvux::authhost::test::fileExists(library)) << library;
     for (Mode mode : {Mode::kQuiet, Mode::kText, Mode::kJson, Mode::kRawOut}) {
         std::vector<std::string> args = {"--plugin", library};
+        args.insert(args.end(), c.args.begin(), c.args.end());
         for (const std::string &arg : modeArgs(mode)) {
             args.push_back(arg);
         }
-        Result result = runAuthhostLettingItCrash(args);
+        Result result = runAuthhostLettingItCrash(args, c.input, c.exitIn);
         SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)));
         EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
         EXPECT_EQ(firstControlByte(result.err), -1) << describe(result);
@@ -145,6 +252,23 @@ TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
             EXPECT_EQ(report["exitCode"], c.exitCode) << result.out;
             EXPECT_NE(report["message"].get<std::string>().find(c.named), std::string::npos)
                 << result.out;
+            // Each fault once, after the step it belongs to.
+            std::vector<std::string> faults = report["faults"];
+            std::sort(faults.begin(), faults.end());
+            EXPECT_EQ(std::adjacent_find(faults.begin(), faults.end()), faults.end()) << result.out;
+            if (c.lastStep != nullptr) {
+                const nlohmann::json &steps = report["steps"];
+                EXPECT_EQ(steps.empty() ? "" : steps.back()["operation"].get<std::string>(),
+                          c.lastStep)
+                    << result.out;
+            }
+            if (c.lastCall != nullptr) {
+                EXPECT_EQ(report["process"]["lastCall"], c.lastCall) << result.out;
+                EXPECT_EQ(report["process"]["completed"], true) << result.out;
+            }
+            if (c.steps >= 0) {
+                EXPECT_EQ(report["steps"].size(), static_cast<size_t>(c.steps)) << result.out;
+            }
         } else {
             EXPECT_NE(result.out.find("result      "), std::string::npos) << describe(result);
             EXPECT_EQ(result.out.find("\nresult      the context is established"),
@@ -227,6 +351,310 @@ TEST(Checker, AMinorStatusOfAllOnesIsAValue) {
     nlohmann::json first = report["steps"][2];
     EXPECT_EQ(first["operation"], "gss_init_sec_context") << result.out;
     EXPECT_EQ(first["minor"], 4294967295u) << result.out;
+    // Each status described as the kind of code it is.
+    EXPECT_EQ(first["majorText"], "broken") << result.out;
+    EXPECT_EQ(first["minorText"], "broken minor") << result.out;
+}
+
+// authhost's notes on what a call did, which people read beside the codes: each row names one
+// step (its operation and which of those calls) and gives its call text and all its notes.
+struct NoteCase {
+    const char *name;
+    const char *library;  // a broken library, or null for the real plug-in
+    std::vector<std::string> args;
+    std::string input;
+    const char *operation;
+    int occurrence;    // 1 for the first call of operation
+    const char *call;  // null: not checked
+    std::vector<std::string> notes;
+};
+
+void PrintTo(const NoteCase &row, std::ostream *out) {
+    *out << row.name;
+}
+
+const char kRealToken[] = "output_token: the authentication token, 47 bytes";
+const char kBrokenToken[] = "output_token: the authentication token, 21 bytes";
+const char kEstablished[] = "the context is established";
+const char kWaits[] =
+    "the plug-in waits for a second call; a host sends the token to the server now";
+const char kMajorTextLength[] =
+    "a status text's length, 6 bytes, is not its 6 characters and the terminating zero";
+const char kMinorTextLength[] =
+    "a status text's length, 12 bytes, is not its 12 characters and the terminating zero";
+
+const NoteCase kNoteCases[] = {
+    {"TableAsFilledIn",
+     nullptr,
+     {},
+     "",
+     "kvrsecClientAuthPluginInit",
+     1,
+     "interface version 2",
+     {"table version 2, plug-in kind 1"}},
+    {"OneCall",
+     nullptr,
+     {},
+     "",
+     "gss_init_sec_context",
+     1,
+     "first call: no target name, req_flags 0x0, no input token",
+     {kRealToken, kEstablished}},
+    {"MutualFirstCall",
+     nullptr,
+     {"--mutual"},
+     "",
+     "gss_init_sec_context",
+     1,
+     "first call: no target name, req_flags 0x2 (GSS_C_MUTUAL_FLAG), no input token",
+     {kRealToken, kWaits}},
+    {"MutualSecondCall",
+     nullptr,
+     {"--mutual"},
+     "",
+     "gss_init_sec_context",
+     2,
+     "second call, after the token exchange: no target name, no input token (there is no server "
+     "here, and the plug-in does not read its reply)",
+     {kEstablished}},
+    {"OwnNameAsTarget",
+     nullptr,
+     {"--target", "QELVUXauth"},
+     "",
+     "gss_init_sec_context",
+     1,
+     "first call: the name handle for \"QELVUXauth\", req_flags 0x0, no input token",
+     {kRealToken, kEstablished}},
+    {"OtherTargetWithMutual",
+     nullptr,
+     {"--target", "nope", "--mutual"},
+     "",
+     "gss_init_sec_context",
+     1,
+     nullptr,
+     {"the plug-in answers only to QELVUXauth, upper and lower case distinct"}},
+    {"UserAndPasswordOfOneByte",
+     nullptr,
+     {"--user", "u"},
+     "p",
+     "GenerateInitialCredential",
+     1,
+     "user \"u\" (1 byte), password 1 byte",
+     {}},
+    {"EmptyUserAndPassword",
+     nullptr,
+     {"--user", "", "--allow-empty-secret"},
+     "",
+     "GenerateInitialCredential",
+     1,
+     "user \"\" (0 bytes), password 0 bytes",
+     {"empty user ID: the plug-in puts one zero byte in its place",
+      "empty password: the plug-in puts one zero byte in its place"}},
+    {"ApiKey",
+     nullptr,
+     {"--api-key-file", "-"},
+     "k",
+     "GenerateInitialCredApiKey",
+     1,
+     "API key, 1 byte",
+     {}},
+    {"AccessToken",
+     nullptr,
+     {"--access-token-file", "-"},
+     "tok",
+     "GenerateInitialCredAccessToken",
+     1,
+     "access token, 3 bytes",
+     {}},
+    {"TokenReleased", nullptr, {}, "", "gss_release_buffer", 1, "the token", {}},
+    {"ContextDeleted", nullptr, {}, "", "gss_delete_sec_context", 1, "the context", {}},
+    {"NameReleased",
+     nullptr,
+     {"--target", "QELVUXauth"},
+     "",
+     "gss_release_name",
+     1,
+     "the name handle",
+     {}},
+    {"CredentialReleased", nullptr, {}, "", "gss_release_cred", 1, "the credential handle", {}},
+    {"DoneInOneCallDespiteMutual",
+     "done_in_one_call",
+     {"--mutual"},
+     "",
+     "gss_init_sec_context",
+     1,
+     nullptr,
+     {kBrokenToken, kEstablished, "done in one call although GSS_C_MUTUAL_FLAG was asked"}},
+    {"FailedMutualCall",
+     "minor_all_ones",
+     {"--mutual"},
+     "",
+     "gss_init_sec_context",
+     1,
+     nullptr,
+     {kMajorTextLength, kMinorTextLength}},
+    {"ContextLeftOnFailure",
+     "context_on_failure",
+     {},
+     "",
+     "gss_init_sec_context",
+     1,
+     nullptr,
+     {kMajorTextLength, "a context stays in the host's variable; it is deleted below"}},
+    {"OneByteToken",
+     "one_byte_token",
+     {},
+     "",
+     "gss_init_sec_context",
+     1,
+     nullptr,
+     {"output_token: the authentication token, 1 byte", kEstablished}},
+    {"TokenTooLongToCopy",
+     "huge_token_length",
+     {},
+     "",
+     "gss_init_sec_context",
+     1,
+     nullptr,
+     {"output_token claims 17592186044416 bytes; not copied", kEstablished}},
+    {"TokenOnTheSecondCall",
+     "asks_for_more_calls",
+     {},
+     "",
+     "gss_init_sec_context",
+     2,
+     nullptr,
+     {"output_token written on the second call, 0 bytes; a host expects none", kWaits}},
+    {"SecondTokenReleased",
+     "asks_for_more_calls",
+     {},
+     "",
+     "gss_release_buffer",
+     2,
+     "the second call's output token",
+     {}},
+    {"ContextKept",
+     "keeps_released_handles",
+     {},
+     "",
+     "gss_delete_sec_context",
+     1,
+     nullptr,
+     {"the host's context variable is still set after the release"}},
+    {"NameKept",
+     "keeps_released_handles",
+     {"--target", "QELVUXauth"},
+     "",
+     "gss_release_name",
+     1,
+     nullptr,
+     {"the host's name handle variable is still set after the release"}},
+    {"CredentialKept",
+     "keeps_released_handles",
+     {},
+     "",
+     "gss_release_cred",
+     1,
+     nullptr,
+     {"the host's credential handle variable is still set after the release"}},
+    {"BufferLengthKept",
+     "keeps_released_handles",
+     {},
+     "",
+     "gss_release_buffer",
+     1,
+     nullptr,
+     {"the host's buffer variable is still set after the release"}},
+    {"LogLinesBeyondTheLimit",
+     "too_many_log_lines",
+     {},
+     "",
+     "GenerateInitialCredential",
+     1,
+     nullptr,
+     {"1 more log lines not kept"}},
+    {"LogLinesBeyondTheLimitInALaterCall",
+     "too_many_log_lines",
+     {},
+     "",
+     "gss_init_sec_context",
+     1,
+     nullptr,
+     {"1 more log lines not kept", kBrokenToken, kEstablished}},
+    {"LogLinesOfOddLengths",
+     "odd_log_lines",
+     {},
+     "",
+     "GenerateInitialCredential",
+     1,
+     nullptr,
+     {"a log line's length, -1, is not its 0 characters",
+      "a log line's length, 4, is not its 2 characters",
+      "a log line's length, 5000, is not its 4096 characters"}},
+    {"ErrorTextWithAZero",
+     "odd_error_texts",
+     {},
+     "",
+     "GenerateInitialCredential",
+     1,
+     nullptr,
+     {"the error text's length, 5, is not its 2 characters"}},
+    {"ErrorTextOfNegativeLength",
+     "odd_error_texts",
+     {"--target", "QELVUXauth"},
+     "",
+     "ProcessServerPrincipalName",
+     1,
+     nullptr,
+     {"the error text's length, -1, is not its 0 characters"}},
+    {"EmptyErrorText", "odd_error_texts", {}, "", "TerminatePlugin", 1, nullptr, {}},
+};
+
+class StepNotes : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(StepNotes, SayWhatTheCallDid) {
+    const NoteCase &c = GetParam();
+    std::vector<std::string> args = c.args;
+    if (c.library != nullptr) {
+        args.insert(args.begin(), {"--plugin", brokenPath(c.library)});
+    }
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.push_back("--json");
+    Result result = runAuthhost(jsonArgs, c.input);
+    nlohmann::json report = parseJson(result.out);
+    const nlohmann::json *step = nullptr;
+    int seen = 0;
+    for (const nlohmann::json &each : report["steps"]) {
+        if (each["operation"] == c.operation && ++seen == c.occurrence) {
+            step = &each;
+        }
+    }
+    ASSERT_NE(step, nullptr) << describe(result);
+    if (c.call != nullptr) {
+        EXPECT_EQ((*step)["call"], c.call) << result.out;
+    }
+    EXPECT_EQ((*step)["notes"].get<std::vector<std::string>>(), c.notes) << result.out;
+
+    Result text = runAuthhost(args, c.input);
+    for (const std::string &note : c.notes) {
+        EXPECT_NE(text.out.find("\n     note:       " + note + "\n"), std::string::npos)
+            << describe(text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Checker, StepNotes, testing::ValuesIn(kNoteCases),
+                         qelvux::test::CaseName());
+
+// Of the stray lines, the first three are shown, each with its thread and level.
+TEST(Checker, StrayLogLinesShowTheFirstThree) {
+    Result result = runAuthhost({"--plugin", brokenPath("logs_from_its_own_thread"), "--json"});
+    std::vector<std::string> faults = parseJson(result.out)["faults"];
+    ASSERT_FALSE(faults.empty()) << result.out;
+    EXPECT_TRUE(std::regex_match(faults[0],
+                                 std::regex("it called the log function [0-9]+ times outside the "
+                                            "host's calls(; from another thread, level 2: "
+                                            "\"background\"){3}")))
+        << faults[0];
 }
 
 // The real plug-in's texts and lengths agree: no note says otherwise.

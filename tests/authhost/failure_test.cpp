@@ -31,8 +31,9 @@ std::string loaderMessage(const std::string &path) {
 
 struct LoadCase {
     const char *name;
-    std::string library;   // "{missing}" and "{text}" stand for scratch files
-    const char *expected;  // when the loader accepts the library, authhost's own message
+    std::string library;             // "{missing}" and "{text}" stand for scratch files
+    const char *expected;            // when the loader accepts the library, authhost's own message
+    const char *lastCall = nullptr;  // the library's process's last call, when it had one
 };
 
 // Named after its row: the default printer would dump the bytes, padding included.
@@ -45,12 +46,14 @@ const LoadCase kLoadCases[] = {
     {"NotALibrary", "{text}",
      "cannot load the plug-in: {path} is not a library: it is not an ELF shared object (no such "
      "header at its start)"},
-    {"NoEntryPoint", "no_entry", nullptr},
+    {"NoEntryPoint", "no_entry", nullptr, "the library's load (its initialisers run)"},
     {"EntryPointRefusesVersionTwo", "refusing",
      "cannot load the plug-in: {path}: kvrsecClientAuthPluginInit refused interface version 2: "
-     "PLUGIN_ERR_VERSION (-26)"},
+     "PLUGIN_ERR_VERSION (-26)",
+     "the library's unload (its finalisers run)"},
     {"EmptyTableSlot", "empty_table",
-     "cannot use the plug-in: it left the table's slot for QueryDefaultLogin empty"},
+     "cannot use the plug-in: it left the table's slot for QueryDefaultLogin empty",
+     "the library's unload (its finalisers run)"},
 };
 
 class LoadFailures : public testing::TestWithParam<LoadCase> {};
@@ -87,6 +90,10 @@ TEST_P(LoadFailures, ExitThreeWithTheLoadersMessage) {
     EXPECT_EQ(json.at("result").get<std::string>(), "load-failure");
     EXPECT_EQ(json.at("message").get<std::string>(), message);
     EXPECT_EQ(json.at("exitCode").get<long long>(), 3);
+    // What was loaded is unloaded; what was not is left alone.
+    if (c.lastCall != nullptr) {
+        EXPECT_EQ(json.at("process").at("lastCall").get<std::string>(), c.lastCall);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, LoadFailures, testing::ValuesIn(kLoadCases),
@@ -124,6 +131,16 @@ const RefusalCase kRefusalCases[] = {
      "GenerateInitialCredApiKey: access token too long",
      nullptr,
      "the API key has 8193 bytes; at most 8192 are taken"},
+    // The user ID at its limit is not the one to blame.
+    {"PasswordTooLongBesideTheLongestUser",
+     {"--user", std::string(1064, 'u')},
+     "",
+     std::string(1065, 'p'),
+     "GenerateInitialCredential",
+     "PLUGIN_ERR_PASSWORD",
+     "GenerateInitialCredential: password too long",
+     nullptr,
+     "the password has 1065 bytes; at most 1064 are taken"},
     {"EmptyTarget",
      {"--target", ""},
      "",
@@ -207,6 +224,9 @@ TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
     }
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ((*failed).at("operation").get<std::string>(), c.operation);
+    EXPECT_EQ((*failed).at("notes").get<std::vector<std::string>>(),
+              c.hint != nullptr ? std::vector<std::string>{c.hint} : std::vector<std::string>{})
+        << "the plug-in's own texts and lengths agree, so the hint is the only note";
     const nlohmann::json &status =
         failed->contains("codeName") ? (*failed).at("codeName") : (*failed).at("majorName");
     EXPECT_EQ(status.get<std::string>(), c.status);
@@ -219,6 +239,9 @@ TEST_P(Refusals, ExitOneNameTheStepAndStillReleaseWhatWasMade) {
         EXPECT_EQ((*failed).at("majorText").get<std::string>(),
                   "QELVUXauth plugin encounted an error")
             << "gss_display_status describes the major status";
+        EXPECT_NE(result.out.find("\n     major text: \"QELVUXauth plugin encounted an error\"\n"),
+                  std::string::npos)
+            << describe(result);
         EXPECT_TRUE((*failed).at("minor").is_null()) << "a refused name sets no minor status";
     }
     const nlohmann::json &log = (*failed).at("log");

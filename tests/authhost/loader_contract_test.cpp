@@ -40,6 +40,15 @@ TEST(LoaderContract, AFailedLoadLeavesNothingLoaded) {
     }
 }
 
+TEST(LoaderContract, AFailedOpenLeavesTheRecordEmpty) {
+    qelvux::host::Plugin plugin;
+    plugin.library = &plugin;  // stale from an earlier use
+    std::string error;
+    EXPECT_FALSE(qelvux::host::openPlugin(qelvux::test::scratchPath("absent.so"), &plugin, &error));
+    EXPECT_FALSE(error.empty());
+    expectEmpty(plugin);
+}
+
 TEST(LoaderContract, UnloadLeavesNothingLoadedAndTheRecordEmpty) {
     std::string path = qelvux::authhost::test::pluginPath();
     qelvux::host::Plugin plugin;

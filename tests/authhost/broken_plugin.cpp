@@ -62,6 +62,9 @@ enum Fault {
     kLogsFromAnotherThreadAtUnload,
     kTableOverrunBy1,
     kTableOverrunBy4096,
+    kOversizedTokenToContinue,
+    kSupplementaryStatusOnly,
+    kDisplayStatusWithoutText,
 };
 
 #ifndef BROKEN_FAULT
@@ -349,6 +352,19 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
         case kContinueWithoutToken:
             *context = reinterpret_cast<gss_ctx_id_t>(malloc(8));
             return GSS_S_CONTINUE_NEEDED;
+        case kOversizedTokenToContinue: {
+            *context = reinterpret_cast<gss_ctx_id_t>(malloc(8));
+            size_t size = 0;
+            output->value = makeToken(&size);
+            output->length = uint64_t{1} << 20;
+            return GSS_S_CONTINUE_NEEDED;
+        }
+        case kSupplementaryStatusOnly:
+            // GSS_S_DUPLICATE_TOKEN: no routine error, yet neither done nor asking for more.
+            return 2u;
+        case kDisplayStatusWithoutText:
+            *minor = 1;
+            return GSS_S_FAILURE;
         case kAsksForMoreCalls:
             if (secondCall) {
                 // An empty token, and still not done.
@@ -405,6 +421,9 @@ OM_uint32 displayStatus(OM_uint32 *, OM_uint32, int32_t type, gss_OID mech,
     if (mech != GSS_C_NO_OID || *messageContext != 0 || text->value != nullptr ||
         text->length != 0) {
         return GSS_S_FAILURE;
+    }
+    if (kFault == kDisplayStatusWithoutText) {
+        return GSS_S_COMPLETE;
     }
     const char *words = type == GSS_C_GSS_CODE ? "broken" : "broken minor";
     size_t length = strlen(words);

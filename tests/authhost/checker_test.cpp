@@ -96,6 +96,13 @@ const FaultCase kFaultCases[] = {
     {"continue_without_token", 6,
      "answered GSS_S_CONTINUE_NEEDED without a token (output_token has no value)",
      "TerminatePlugin", 6},
+    // Told to go on with a token it cannot have: no second call follows.
+    {"oversized_token_to_continue", 6,
+     "gss_init_sec_context's output_token claims 1048576 bytes, more than the 8212 of the "
+     "longest token there is",
+     "TerminatePlugin", 7},
+    // Neither an error nor done: the supplementary bit alone establishes nothing.
+    {"supplementary_status_only", 1, "the context was not established", "TerminatePlugin", 5},
     {"one_byte_token", 5, "the plug-in made a malformed token"},
     {"asks_for_more_calls", 1, "the context was not established"},
     {"logs_from_its_own_thread", 6, "outside the host's calls; from another thread"},
@@ -644,6 +651,24 @@ TEST_P(StepNotes, SayWhatTheCallDid) {
 
 INSTANTIATE_TEST_SUITE_P(Checker, StepNotes, testing::ValuesIn(kNoteCases),
                          qelvux::test::CaseName());
+
+// A status text "delivered" without a value is no text, whatever the code says.
+TEST(Checker, AStatusTextWithoutAValueIsNone) {
+    std::vector<std::string> args = {"--plugin", brokenPath("display_status_without_text")};
+    Result text = runAuthhost(args);
+    EXPECT_EQ(text.exitCode, 1) << describe(text);
+    EXPECT_NE(text.out.find("\n     major text: none: gss_display_status answered GSS_S_COMPLETE "
+                            "(0x00000000)\n"),
+              std::string::npos)
+        << describe(text);
+    args.push_back("--json");
+    Result json = runAuthhost(args);
+    nlohmann::json report = parseJson(json.out);
+    const nlohmann::json &step = report["steps"][2];
+    ASSERT_EQ(step["operation"], "gss_init_sec_context") << json.out;
+    EXPECT_TRUE(step["majorText"].is_null()) << json.out;
+    EXPECT_TRUE(step["minorText"].is_null()) << json.out;
+}
 
 // Of the stray lines, the first three are shown, each with its thread and level.
 TEST(Checker, StrayLogLinesShowTheFirstThree) {

@@ -11,26 +11,34 @@
 
 namespace {
 
-std::string written(const std::string &bytes) {
+// What write() put into a JsonWriter, as text.
+template <typename Write>
+std::string document(Write write) {
     FILE *out = tmpfile();
     EXPECT_NE(out, nullptr);
     if (out == nullptr) {
         return "";
     }
     qelvux::authhost::JsonWriter json(out);
-    json.beginObject();
-    json.key("value");
-    json.string(bytes);
-    json.key("hex");
-    json.hexString(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
-                   qelvux::authhost::ByteRange{0, bytes.size() > 1 ? 1u : 0u});
-    json.endObject();
+    write(json);
     json.finish();
     std::string text(static_cast<size_t>(ftell(out)), '\0');
     rewind(out);
     EXPECT_EQ(fread(&text[0], 1, text.size(), out), text.size());
     EXPECT_EQ(fclose(out), 0);
     return text;
+}
+
+std::string written(const std::string &bytes) {
+    return document([&bytes](qelvux::authhost::JsonWriter &json) {
+        json.beginObject();
+        json.key("value");
+        json.string(bytes);
+        json.key("hex");
+        json.hexString(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+                       qelvux::authhost::ByteRange{0, bytes.size() > 1 ? 1u : 0u});
+        json.endObject();
+    });
 }
 
 // The string read back, or a note that the text was not one JSON document.
@@ -57,6 +65,82 @@ TEST(JsonWriter, EveryByteReadsBack) {
                 << "byte " << c << " escaped";
         }
     }
+}
+
+// The exact escape of each byte alone, from a model of its own: what a reader diffing two
+// reports sees, beyond what a parser accepts.
+TEST(JsonWriter, EveryByteHasOneSpelling) {
+    for (int c = 0; c < 256; ++c) {
+        std::string expected;
+        if (c == '"' || c == '\\') {
+            expected = std::string("\\") + static_cast<char>(c);
+        } else if (c == '\n' || c == '\t' || c == '\r') {
+            expected = c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+        } else if (c < 0x20 || c == 0x7f) {
+            char control[7];
+            snprintf(control, sizeof control, "\\u%04x", static_cast<unsigned>(c));
+            expected = control;
+        } else if (c < 0x80) {
+            expected = std::string(1, static_cast<char>(c));
+        } else {
+            expected = "\\ufffd";
+        }
+        std::string byte(1, static_cast<char>(c));
+        std::string text =
+            document([&byte](qelvux::authhost::JsonWriter &json) { json.string(byte); });
+        EXPECT_EQ(text, "\"" + expected + "\"\n") << "byte " << c;
+    }
+}
+
+// Two spaces a level, members and elements each on a line of their own, empty ones closed at
+// once: the layout people read and diff.
+TEST(JsonWriter, LaysOutADocumentExactly) {
+    std::string text = document([](qelvux::authhost::JsonWriter &json) {
+        json.beginObject();
+        json.key("name");
+        json.string("x");
+        json.key("empty");
+        json.beginObject();
+        json.endObject();
+        json.key("none");
+        json.beginArray();
+        json.endArray();
+        json.key("list");
+        json.beginArray();
+        json.number(-1);
+        json.beginObject();
+        json.key("ok");
+        json.boolean(true);
+        json.key("gone");
+        json.null();
+        json.endObject();
+        json.endArray();
+        json.endObject();
+    });
+    EXPECT_EQ(text,
+              "{\n"
+              "  \"name\": \"x\",\n"
+              "  \"empty\": {},\n"
+              "  \"none\": [],\n"
+              "  \"list\": [\n"
+              "    -1,\n"
+              "    {\n"
+              "      \"ok\": true,\n"
+              "      \"gone\": null\n"
+              "    }\n"
+              "  ]\n"
+              "}\n");
+}
+
+// The stated length is the end: a sequence it cuts is not completed from the bytes after it.
+TEST(JsonWriter, ASequenceCutByTheLengthIsNotReadPastIt) {
+    const char euro[] = "\xe2\x82\xac";
+    std::string text =
+        document([&euro](qelvux::authhost::JsonWriter &json) { json.string(euro, 2); });
+    EXPECT_EQ(text, "\"\\ufffd\\ufffd\"\n");
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(euro);
+    EXPECT_FALSE(qelvux::authhost::isValidUtf8(bytes, 2));
+    EXPECT_TRUE(qelvux::authhost::isValidUtf8(bytes, 3));
 }
 
 TEST(JsonWriter, WellFormedUtf8IsKeptAndTheRestReplaced) {

@@ -77,7 +77,7 @@ void JsonWriter::beforeValue() {
         return;
     }
     if (!levels_.empty()) {
-        if (levels_.back().members++ > 0) {
+        if (levels_.back()++ > 0) {
             fputc(',', out_);
         }
         newline();
@@ -95,11 +95,11 @@ void JsonWriter::key(const char *name) {
 void JsonWriter::beginObject() {
     beforeValue();
     fputc('{', out_);
-    levels_.push_back({true, 0});
+    levels_.push_back(0);
 }
 
 void JsonWriter::endObject() {
-    bool hadMembers = levels_.back().members > 0;
+    bool hadMembers = levels_.back() > 0;
     levels_.pop_back();
     if (hadMembers) {
         newline();
@@ -110,11 +110,11 @@ void JsonWriter::endObject() {
 void JsonWriter::beginArray() {
     beforeValue();
     fputc('[', out_);
-    levels_.push_back({false, 0});
+    levels_.push_back(0);
 }
 
 void JsonWriter::endArray() {
-    bool hadMembers = levels_.back().members > 0;
+    bool hadMembers = levels_.back() > 0;
     levels_.pop_back();
     if (hadMembers) {
         newline();

@@ -44,11 +44,8 @@ class JsonWriter {
     void newline();
 
     FILE *out_;
-    struct Level {
-        bool isObject;
-        size_t members;
-    };
-    std::vector<Level> levels_;
+    // The members or elements written so far at each open level.
+    std::vector<size_t> levels_;
     bool afterKey_ = false;
 };
 

@@ -105,6 +105,15 @@ TEST(JsonWriter, LaysOutADocumentExactly) {
         json.key("none");
         json.beginArray();
         json.endArray();
+        json.key("one");
+        json.beginObject();
+        json.key("n");
+        json.number(1);
+        json.endObject();
+        json.key("single");
+        json.beginArray();
+        json.boolean(false);
+        json.endArray();
         json.key("list");
         json.beginArray();
         json.number(-1);
@@ -122,6 +131,12 @@ TEST(JsonWriter, LaysOutADocumentExactly) {
               "  \"name\": \"x\",\n"
               "  \"empty\": {},\n"
               "  \"none\": [],\n"
+              "  \"one\": {\n"
+              "    \"n\": 1\n"
+              "  },\n"
+              "  \"single\": [\n"
+              "    false\n"
+              "  ],\n"
               "  \"list\": [\n"
               "    -1,\n"
               "    {\n"
@@ -134,13 +149,37 @@ TEST(JsonWriter, LaysOutADocumentExactly) {
 
 // The stated length is the end: a sequence it cuts is not completed from the bytes after it.
 TEST(JsonWriter, ASequenceCutByTheLengthIsNotReadPastIt) {
-    const char euro[] = "\xe2\x82\xac";
+    const char euro[] = "a\xe2\x82\xac";
     std::string text =
-        document([&euro](qelvux::authhost::JsonWriter &json) { json.string(euro, 2); });
-    EXPECT_EQ(text, "\"\\ufffd\\ufffd\"\n");
+        document([&euro](qelvux::authhost::JsonWriter &json) { json.string(euro, 3); });
+    EXPECT_EQ(text, "\"a\\ufffd\\ufffd\"\n");
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(euro);
-    EXPECT_FALSE(qelvux::authhost::isValidUtf8(bytes, 2));
-    EXPECT_TRUE(qelvux::authhost::isValidUtf8(bytes, 3));
+    EXPECT_FALSE(qelvux::authhost::isValidUtf8(bytes, 3));
+    EXPECT_TRUE(qelvux::authhost::isValidUtf8(bytes, 4));
+    const char cut[] = "a\x80";
+    EXPECT_TRUE(qelvux::authhost::isValidUtf8(reinterpret_cast<const unsigned char *>(cut), 1));
+}
+
+// Each byte alone: ASCII, DEL included, can be carried exactly; no byte from 0x80 up can.
+TEST(JsonWriter, OnlyAsciiBytesAreValidUtf8Alone) {
+    for (int c = 0; c < 256; ++c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        EXPECT_EQ(qelvux::authhost::isValidUtf8(&byte, 1), c < 0x80) << "byte " << c;
+    }
+}
+
+// What follows a well-formed sequence is written too.
+TEST(JsonWriter, TheByteAfterASequenceIsKept) {
+    std::string text = document([](qelvux::authhost::JsonWriter &json) {
+        json.string(
+            "\xe2\x82\xac"
+            "a\xc3\xa9"
+            "b");
+    });
+    EXPECT_EQ(text,
+              "\"\xe2\x82\xac"
+              "a\xc3\xa9"
+              "b\"\n");
 }
 
 TEST(JsonWriter, WellFormedUtf8IsKeptAndTheRestReplaced) {

@@ -15,13 +15,13 @@ failed=0
 suite() {
   local name=$1
   shift
-  local log status=0
+  local log status=0 start=$SECONDS
   log=$(mktemp)
   "$@" 2>&1 | tee "$log" || status=$?
   local summary
   summary=$(awk '/^[0-9]+% tests passed|^GoogleTest cases under Wine|^== [^:]+: / {
                    sub(/^== /, ""); printf "%s%s", (n++ ? "; " : ""), $0 }' "$log")
-  summaries+=("$name: ${summary:-no test summary} (exit status $status)")
+  summaries+=("$name: ${summary:-no test summary} (exit status $status, $((SECONDS - start)) s)")
   rm -f "$log"
   [ "$status" -eq 0 ] || failed=1
 }

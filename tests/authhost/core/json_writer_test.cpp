@@ -168,7 +168,7 @@ TEST(JsonWriter, OnlyAsciiBytesAreValidUtf8Alone) {
     }
 }
 
-// What follows a well-formed sequence is written too.
+// What follows a sequence, well-formed or replaced, is written too.
 TEST(JsonWriter, TheByteAfterASequenceIsKept) {
     std::string text = document([](qelvux::authhost::JsonWriter &json) {
         json.string(
@@ -180,6 +180,14 @@ TEST(JsonWriter, TheByteAfterASequenceIsKept) {
               "\"\xe2\x82\xac"
               "a\xc3\xa9"
               "b\"\n");
+    text = document([](qelvux::authhost::JsonWriter &json) {
+        json.string(
+            "\x80"
+            "a");
+    });
+    EXPECT_EQ(text,
+              "\"\\ufffd"
+              "a\"\n");
 }
 
 TEST(JsonWriter, WellFormedUtf8IsKeptAndTheRestReplaced) {

@@ -18,13 +18,18 @@ set(QELVUX_SHUFFLE_REPEAT 20 CACHE STRING "Shuffled repetitions of each whole-bi
 # and memcheck-whole; tests/memcheck.cmake runs every test labelled memcheck under it).
 set(QELVUX_MEMCHECK_SHARDS 4 CACHE STRING "Shards of each GoogleTest binary under valgrind")
 
-# qelvux_add_gtest(TARGET SOURCE... [LIBRARIES LIBRARY...] [DISCOVERY ARGUMENT...])
+# qelvux_add_gtest(TARGET SOURCE... [LIBRARIES LIBRARY...] [DISCOVERY ARGUMENT...]
+#                  [SHUFFLE_REPEAT N])
 # The test binary TARGET, with the full warning set, linked with LIBRARIES (GTest::gtest or
 # GTest::gtest_main among them), and its CTest tests: one a GoogleTest case, found by
-# gtest_discover_tests with the DISCOVERY arguments. On Windows a Wine process costs seconds to
+# gtest_discover_tests with the DISCOVERY arguments. SHUFFLE_REPEAT, when given, takes the place
+# of QELVUX_SHUFFLE_REPEAT for this binary's shuffled runs. On Windows a Wine process costs seconds to
 # start, so there the binary is one CTest test named TARGET, labelled windows.
 function(qelvux_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES;DISCOVERY")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHUFFLE_REPEAT" "LIBRARIES;DISCOVERY")
+  if(NOT arg_SHUFFLE_REPEAT)
+    set(arg_SHUFFLE_REPEAT ${QELVUX_SHUFFLE_REPEAT})
+  endif()
   add_executable(${target} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
   qelvux_warnings(${target})
@@ -41,7 +46,7 @@ function(qelvux_add_gtest target)
   if(NOT CMAKE_CROSSCOMPILING AND NOT QELVUX_INSTRUMENTED)
     foreach(seed IN LISTS QELVUX_SHUFFLE_SEEDS)
       add_test(NAME ${target}.shuffled.seed${seed}
-               COMMAND ${target} --gtest_shuffle --gtest_repeat=${QELVUX_SHUFFLE_REPEAT}
+               COMMAND ${target} --gtest_shuffle --gtest_repeat=${arg_SHUFFLE_REPEAT}
                        --gtest_random_seed=${seed} --gtest_brief=1)
       set_tests_properties(${target}.shuffled.seed${seed} PROPERTIES LABELS shuffle)
       qelvux_on_request(QELVUX_WHOLE_BINARY_RUNS ${target}.shuffled.seed${seed})

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # test-shuffle.sh - the shuffle workflow: builds build/ and runs every GoogleTest binary whole,
 # shuffled and repeated, once per seed (CTest label shuffle; seeds and repetitions are the cache
-# variables QELVUX_SHUFFLE_SEEDS and QELVUX_SHUFFLE_REPEAT). A failing run shows its command,
-# which replays it.
+# variables QELVUX_SHUFFLE_SEEDS and QELVUX_SHUFFLE_REPEAT, which the process-test binaries
+# lower). A failing run shows its command, which replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
@@ -13,7 +13,12 @@ status=0
 run_logged "$log" cmake --workflow --preset shuffle || status=$?
 runs=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log")
 failed=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$log")
-names=$(sed -n 's/.* Test *#[0-9]*: \([^ ]*\)\.shuffled\.seed.*/\1/p' "$log" | sort -u | paste -sd, -)
-cache() { sed -n "s/^$1:[A-Z]*=//p" build/CMakeCache.txt; }
-figure "Shuffle" "${names:-no binaries} whole, shuffled x$(cache QELVUX_SHUFFLE_REPEAT) for seeds $(cache QELVUX_SHUFFLE_SEEDS | tr ';' ','): $((${runs:-0} - ${failed:-0}))/${runs:-0} runs passed"
+# Each binary with its repetitions, from the commands CTest runs.
+command='s|.*Test command: .*/\([^/ ]*\) "--gtest_shuffle" "--gtest_repeat=\([0-9]*\)".*|\1 x\2|p'
+binaries=$(QELVUX_WHOLE_BINARY_RUNS=1 ctest --test-dir build -N -V -L '^shuffle$' |
+  sed -n "$command" | sort -u | paste -sd, -)
+seeds=$(sed -n 's/^QELVUX_SHUFFLE_SEEDS:[A-Z]*=//p' build/CMakeCache.txt | tr ';' ',')
+passed=$((${runs:-0} - ${failed:-0}))
+text="${binaries:-no binaries}, whole and shuffled, for seeds $seeds"
+figure "Shuffle" "$text: $passed/${runs:-0} runs passed"
 exit "$status"

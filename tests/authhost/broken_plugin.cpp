@@ -403,9 +403,33 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
     return kFault == kAsksForMoreCalls ? GSS_S_CONTINUE_NEEDED : GSS_S_COMPLETE;
 }
 
+// What a library that keeps released handles still owns: freed when it is unloaded, so that a
+// leak checker sees the fault the test is about and no other.
+void *g_kept[4] = {};
+
+void keep(void *block) {
+    for (void *&slot : g_kept) {
+        if (slot == block) {
+            return;  // released twice: still one block
+        }
+        if (slot == nullptr) {
+            slot = block;
+            return;
+        }
+    }
+}
+
+__attribute__((destructor)) void freeKept() {
+    for (void *&slot : g_kept) {
+        free(slot);
+        slot = nullptr;
+    }
+}
+
 OM_uint32 deleteContext(OM_uint32 *, gss_ctx_id_t *context, gss_buffer_t) {
     exitIfNamed("gss_delete_sec_context");
     if (kFault == kKeepsReleasedHandles) {
+        keep(*context);
         return GSS_S_COMPLETE;
     }
     free(*context);
@@ -446,6 +470,7 @@ OM_uint32 releaseBuffer(OM_uint32 *, gss_buffer_t buffer) {
 OM_uint32 releaseCred(OM_uint32 *, gss_cred_id_t *handle) {
     exitIfNamed("gss_release_cred");
     if (kFault == kKeepsReleasedHandles) {
+        keep(*handle);
         return GSS_S_COMPLETE;
     }
     free(*handle);
@@ -456,6 +481,7 @@ OM_uint32 releaseCred(OM_uint32 *, gss_cred_id_t *handle) {
 OM_uint32 releaseName(OM_uint32 *, gss_name_t *handle) {
     exitIfNamed("gss_release_name");
     if (kFault == kKeepsReleasedHandles) {
+        keep(*handle);
         return GSS_S_COMPLETE;
     }
     free(*handle);

@@ -6,8 +6,11 @@
 
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -54,9 +57,23 @@ struct LogCapture {
     size_t dropped = 0;
     size_t strayCount = 0;
     std::vector<std::string> strayShown;
+    bool closed = false;
 };
 
-LogCapture g_log;
+// Never destroyed: a library's thread may still be logging while the process exits, as it does
+// when the library ends the process from its own code. At exit the lines go, under the lock,
+// and later calls find the capture closed.
+alignas(LogCapture) unsigned char g_logStorage[sizeof(LogCapture)];
+LogCapture &g_log = *new (g_logStorage) LogCapture;
+
+void closeLogCapture() {
+    std::lock_guard<std::mutex> guard(g_log.lock);
+    g_log.closed = true;
+    std::vector<LogLine>().swap(g_log.pending);
+    std::vector<std::string>().swap(g_log.strayShown);
+}
+
+[[maybe_unused]] const int g_logClosedAtExit = atexit(closeLogCapture);
 
 int32_t captureLog(int32_t level, const char *line, int32_t length) {
     LogLine captured;
@@ -66,6 +83,9 @@ int32_t captureLog(int32_t level, const char *line, int32_t length) {
         captured.text = boundedText(line, length);
     }
     std::lock_guard<std::mutex> guard(g_log.lock);
+    if (g_log.closed) {
+        return 0;
+    }
     if (!g_log.inCall || std::this_thread::get_id() != g_log.connectionThread) {
         ++g_log.strayCount;
         if (g_log.strayShown.size() < kMaxStrayLinesShown) {

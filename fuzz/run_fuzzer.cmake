@@ -8,7 +8,12 @@
 # One process per CPU; the environment variable SECONDS_VARIABLE names, when set, overrides SECONDS.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(target ${FUZZER} NAME)
-cmake_host_system_information(RESULT WORKERS QUERY NUMBER_OF_LOGICAL_CORES)
+# nproc counts the CPUs this process may run on, which a taskset or a container narrows.
+execute_process(COMMAND nproc OUTPUT_VARIABLE WORKERS OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE counted)
+if(NOT counted EQUAL 0 OR NOT WORKERS MATCHES "^[1-9][0-9]*$")
+  cmake_host_system_information(RESULT WORKERS QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
 if(SECONDS_VARIABLE AND DEFINED ENV{${SECONDS_VARIABLE}})
   set(SECONDS $ENV{${SECONDS_VARIABLE}})
 endif()

@@ -112,7 +112,7 @@ void exitIfNamed(const char *call) {
     const char *hash = strchr(named, '#');
     size_t length = hash != nullptr ? static_cast<size_t>(hash - named) : strlen(named);
     if (strlen(call) == length && strncmp(call, named, length) == 0 &&
-        ++seen == (hash != nullptr ? atoi(hash + 1) : 1)) {
+        ++seen == (hash != nullptr ? strtol(hash + 1, nullptr, 10) : 1)) {
         exit(0);
     }
 }

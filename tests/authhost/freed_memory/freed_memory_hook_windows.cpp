@@ -128,14 +128,17 @@ void *__wrap_realloc(void *block, size_t size) {
 // libstdc++'s aligned delete calls _aligned_free, which no wrap of free sees: aligned blocks
 // come from malloc here instead, the block malloc gave stored just before them, and go back
 // through the wrapped free. Every other aligned form of new and delete ends in these two.
+// Room for the pointer to the block malloc gave, just before the aligned one.
+constexpr size_t kStoredPointer = sizeof(void *);
+
 void *operator new(size_t size, std::align_val_t alignment) {
     size_t align = static_cast<size_t>(alignment);
-    char *base = static_cast<char *>(malloc(size + align + sizeof(void *)));
+    char *base = static_cast<char *>(malloc(size + align + kStoredPointer));
     if (base == nullptr) {
         abort();  // a test program: running out of memory ends it
     }
     uintptr_t at =
-        (reinterpret_cast<uintptr_t>(base) + sizeof(void *) + align - 1) & ~(uintptr_t{align} - 1);
+        (reinterpret_cast<uintptr_t>(base) + kStoredPointer + align - 1) & ~(uintptr_t{align} - 1);
     reinterpret_cast<void **>(at)[-1] = base;
     return reinterpret_cast<void *>(at);
 }

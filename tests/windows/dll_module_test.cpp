@@ -108,17 +108,26 @@ TEST(WindowsModule, HostFindsThePluginByNameBesideTheExecutable) {
     qelvux::host::unloadPlugin(&plugin);
 }
 
+// A copy of the plug-in named name, in a new folder of the temporary one named for this process.
+bool copyThePlugin(const wchar_t *prefix, const wchar_t *name, std::wstring *folder,
+                   std::wstring *copy) {
+    wchar_t temp[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, temp) == 0) {
+        return false;
+    }
+    *folder = std::wstring(temp) + prefix + std::to_wstring(GetCurrentProcessId());
+    *copy = *folder + L"\\" + name;
+    std::wstring original = widen(qelvux::host::executableDirectory()) + kPluginName;
+    return CreateDirectoryW(folder->c_str(), nullptr) &&
+           CopyFileW(original.c_str(), copy->c_str(), TRUE);
+}
+
 // A bare name must not find a copy in the current directory; a path with a folder is taken
 // relative to it, as dlopen takes it.
 TEST(WindowsModule, BareNameIsNotLookedUpInTheCurrentDirectory) {
-    wchar_t temp[MAX_PATH];
-    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-    std::wstring folder =
-        std::wstring(temp) + L"qelvux-planted-" + std::to_wstring(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    std::wstring planted = folder + L"\\qelvux_planted.dll";
-    std::wstring original = widen(qelvux::host::executableDirectory()) + kPluginName;
-    ASSERT_TRUE(CopyFileW(original.c_str(), planted.c_str(), TRUE));
+    std::wstring folder;
+    std::wstring planted;
+    ASSERT_TRUE(copyThePlugin(L"qelvux-planted-", L"qelvux_planted.dll", &folder, &planted));
     wchar_t previous[MAX_PATH];
     ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
     ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
@@ -169,14 +178,9 @@ TEST(WindowsModule, TheLoadersMessageHasItsInsertionFilled) {
 
 // A lenient converter makes U+FFFD of the 0xff byte, and would load the copy with that name.
 TEST(WindowsModule, APathThatIsNotUtf8IsRefusedNotLoadedUnderAStandIn) {
-    wchar_t temp[MAX_PATH];
-    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-    std::wstring folder =
-        std::wstring(temp) + L"qelvux-stand-in-" + std::to_wstring(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    std::wstring standIn = folder + L"\\plugin-\xfffd.dll";
-    std::wstring original = widen(qelvux::host::executableDirectory()) + kPluginName;
-    ASSERT_TRUE(CopyFileW(original.c_str(), standIn.c_str(), TRUE));
+    std::wstring folder;
+    std::wstring standIn;
+    ASSERT_TRUE(copyThePlugin(L"qelvux-stand-in-", L"plugin-\xfffd.dll", &folder, &standIn));
 
     qelvux::host::Plugin plugin;
     std::string error;

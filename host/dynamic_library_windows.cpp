@@ -63,7 +63,7 @@ void *openLibrary(const std::string &path, std::string *error) {
     // current directory or on PATH, so a planted copy is not picked up.
     std::wstring resolved;
     if (!resolvedPath(path, &resolved)) {
-        *error = path + ": not valid UTF-8, so it names no file";
+        *error = path + ": " + kNotUtf8Path;
         return nullptr;
     }
     HMODULE library = LoadLibraryExW(resolved.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);

@@ -11,6 +11,9 @@
 
 namespace qelvux::host {
 
+// Why a path that toWide refuses opens nothing, in every message that says so.
+constexpr char kNotUtf8Path[] = "not valid UTF-8, so it names no file";
+
 // The system's converters count in int: longer text fails before it reaches them.
 template <class In, class Out, class Convert>
 bool convertText(const In *in, size_t size, Out *out, Convert convert) {

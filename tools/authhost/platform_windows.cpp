@@ -206,7 +206,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::wstring wide;
     if (!host::toWide(path.data(), path.size(), &wide)) {
-        *error = printableOrQuoted(path) + ": not valid UTF-8, so it names no file";
+        *error = printableOrQuoted(path) + ": " + host::kNotUtf8Path;
         return false;
     }
     std::string folder = folderOf(path);
@@ -306,7 +306,7 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
 bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
     std::wstring wide;
     if (!host::toWide(path.data(), path.size(), &wide)) {
-        *error = printableOrQuoted(path) + ": not valid UTF-8, so it names no file";
+        *error = printableOrQuoted(path) + ": " + host::kNotUtf8Path;
         return false;
     }
     // The file itself, once open, says where it really is: links and junctions resolved.

@@ -26,7 +26,7 @@ bool fileFacts(HANDLE file, uint64_t *size, int64_t *modified) {
 bool openFileForInspection(const std::string &path, PluginFile *file, std::string *reason) {
     std::wstring name;
     if (!host::toWide(path.data(), path.size(), &name)) {
-        *reason = "not valid UTF-8, so it names no file";
+        *reason = host::kNotUtf8Path;
         return false;
     }
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

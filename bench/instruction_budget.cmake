@@ -3,8 +3,8 @@
 # timings they do not depend on how busy the machine is.
 #   MODE=count: runs PROGRAM under VALGRIND with its output in OUT, and writes OUT/counts.txt,
 #               "case side instructions" a line, and OUT/connections.txt.
-#   MODE=judge: the counts of RUNS (two OUT folders, "|" between them) must be identical, and each case's
-#               plug-in/floor ratio within its budget in BUDGET; prints the table.
+#   MODE=judge: the counts of RUNS (two OUT folders, "|" between them) must be identical, and
+#               each case's plug-in/floor ratio within its budget in BUDGET; prints the table.
 cmake_minimum_required(VERSION 3.25)
 
 if(MODE STREQUAL "count")

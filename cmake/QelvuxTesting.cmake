@@ -23,8 +23,8 @@ set(QELVUX_MEMCHECK_SHARDS 4 CACHE STRING "Shards of each GoogleTest binary unde
 # The test binary TARGET, with the full warning set, linked with LIBRARIES (GTest::gtest or
 # GTest::gtest_main among them), and its CTest tests: one a GoogleTest case, found by
 # gtest_discover_tests with the DISCOVERY arguments. SHUFFLE_REPEAT, when given, takes the place
-# of QELVUX_SHUFFLE_REPEAT for this binary's shuffled runs. On Windows a Wine process costs seconds to
-# start, so there the binary is one CTest test named TARGET, labelled windows.
+# of QELVUX_SHUFFLE_REPEAT for this binary's shuffled runs. On Windows a Wine process costs
+# seconds to start, so there the binary is one CTest test named TARGET, labelled windows.
 function(qelvux_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHUFFLE_REPEAT" "LIBRARIES;DISCOVERY")
   if(NOT arg_SHUFFLE_REPEAT)

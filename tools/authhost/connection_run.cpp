@@ -4,9 +4,8 @@
 // the library does to this process in between, what came before is already delivered.
 #include "connection_run.h"
 
-#include <string.h>
-
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <mutex>

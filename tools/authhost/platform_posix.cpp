@@ -90,9 +90,20 @@ void writeTerminal(const char *text, size_t size) {
     }
 }
 
+// Started in the background, authhost is stopped by SIGTTOU in the call and continued by fg;
+// the call then returns EINTR (its handler has no SA_RESTART) and is made again, now in the
+// foreground.
+int setTerminal(const termios *settings) {
+    int result;
+    do {
+        result = tcsetattr(g_terminal, TCSAFLUSH, settings);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 void restoreTerminal() {
     if (g_terminalChanged != 0) {
-        tcsetattr(g_terminal, TCSAFLUSH, &g_savedTerminal);
+        setTerminal(&g_savedTerminal);
         g_terminalChanged = 0;
     }
 }
@@ -138,7 +149,7 @@ void onStopSignal(int signalNumber) {
         static_cast<void>(raise(signalNumber));
     }
     setHandler(signalNumber, onStopSignal, nullptr);
-    if (changed && tcsetattr(g_terminal, TCSAFLUSH, &g_quietTerminal) == 0) {
+    if (changed && setTerminal(&g_quietTerminal) == 0) {
         g_terminalChanged = 1;
     }
     writeTerminal(g_prompt, g_promptLength);
@@ -200,7 +211,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         g_quietTerminal.c_lflag |= ECHONL;  // the Enter key still moves the cursor to a new line
         g_terminalChanged = 1;
         // With echo still on, the password would show as it is typed.
-        if (tcsetattr(g_terminal, TCSAFLUSH, &g_quietTerminal) != 0) {
+        if (setTerminal(&g_quietTerminal) != 0) {
             *error = std::string("cannot turn off echo on the terminal: ") + strerror(errno);
             g_terminalChanged = 0;
             ok = false;
@@ -225,12 +236,12 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
 
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::string folder = folderOf(path);
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0) {
+    struct stat folderInfo;
+    if (stat(folder.c_str(), &folderInfo) != 0) {
         *error = printableOrQuoted(path) + ": " + strerror(errno);
         return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (!S_ISDIR(folderInfo.st_mode)) {
         *error = printableOrQuoted(path) + ": " + printableOrQuoted(folder) + " is not a folder";
         return false;
     }
@@ -239,6 +250,7 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
                  " is not writable: " + strerror(errno);
         return false;
     }
+    struct stat info;
     if (lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
             *error =
@@ -247,6 +259,16 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
         }
         if (!S_ISREG(info.st_mode)) {
             *error = printableOrQuoted(path) + ": not a regular file";
+            return false;
+        }
+        // In a sticky folder (/tmp) only the owner of a file, or of the folder, may rename over
+        // it; root may anyway.
+        uid_t self = geteuid();
+        if ((folderInfo.st_mode & S_ISVTX) != 0 && info.st_uid != self &&
+            folderInfo.st_uid != self && self != 0) {
+            *error = printableOrQuoted(path) +
+                     ": belongs to another user, and the sticky folder lets only its owner "
+                     "replace it";
             return false;
         }
     } else if (errno != ENOENT) {

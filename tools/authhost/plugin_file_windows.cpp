@@ -75,6 +75,11 @@ std::string pluginLoadPath(const PluginFile &file) {
     return file.path;
 }
 
+bool pluginLoadPathWorks(const PluginFile &, std::string *) {
+    // The path itself, whose file the open handle keeps from being replaced.
+    return true;
+}
+
 bool pluginFileUnchanged(const PluginFile &file) {
     uint64_t size = 0;
     int64_t modified = 0;

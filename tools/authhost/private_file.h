@@ -30,6 +30,10 @@ bool replaceFile(const NewFile &file, const std::string &path, std::string *reas
 
 void removeFile(const std::string &path);
 
+// Makes and removes a file beside path, the way writePrivateFile makes its own: what the folder
+// refuses (read-only, gone, out of space for names) is refused before any secret is read.
+bool probePrivateFileFolder(const std::string &path, std::string *error);
+
 }  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_PRIVATE_FILE_H

@@ -69,6 +69,9 @@ termios g_quietTerminal;
 volatile sig_atomic_t g_terminalChanged = 0;
 char g_prompt[512];
 size_t g_promptLength = 0;
+// Until the prompt is first shown (echo is off by then), a stop does not show it: a background
+// start is stopped in the tcsetattr before it, which is made again once continued.
+volatile sig_atomic_t g_promptShown = 0;
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -152,7 +155,9 @@ void onStopSignal(int signalNumber) {
     if (changed && setTerminal(&g_quietTerminal) == 0) {
         g_terminalChanged = 1;
     }
-    writeTerminal(g_prompt, g_promptLength);
+    if (g_promptShown != 0) {
+        writeTerminal(g_prompt, g_promptLength);
+    }
     errno = savedErrno;
 }
 
@@ -220,6 +225,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     if (ok) {
         // Echo is off before the prompt shows: nothing typed after it can appear.
         writeTerminal(g_prompt, g_promptLength);
+        g_promptShown = 1;
         ok = readSecretLine(readTerminalByte, line, error);
         restoreTerminal();
         if (!ok) {
@@ -227,6 +233,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         }
     }
     removeHandlers();
+    g_promptShown = 0;
     if (terminal >= 0) {
         close(terminal);
     }

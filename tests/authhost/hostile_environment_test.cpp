@@ -37,7 +37,7 @@ using qelvux::authhost::test::readFile;
 using qelvux::authhost::test::Result;
 using qelvux::authhost::test::writeFile;
 
-enum class Needs { kNothing, kShim, kMountNamespace, kRoot, kPerl };
+enum class Needs { kNothing, kShim, kMountNamespace, kRoot, kPerl, kPlainMemory };
 
 // The shell's own job messages go to /dev/null; authhost's standard error is descriptor 3.
 #define QUIET_SHELL "exec 3>&2 2>/dev/null; "
@@ -142,6 +142,15 @@ const HostileRow kRows[] = {
      "authhost: cannot load the plug-in: authhost cannot tell which folder it is in, so there is "
      "no default --plugin (is /proc mounted? /proc/self/exe names it); give --plugin PATH",
      nullptr},
+    // The lowest limit on address space at which authhost starts at all is too low for a
+    // secret of 1 MiB: the allocation fails while it is read.
+    {"OutOfMemory",
+     "head -c 1000000 /dev/zero | tr '\\0' t > \"$2/big\"; "
+     "for kb in $(seq 2000 250 262144); do "
+     "(ulimit -v $kb; exec \"$0\" --plugin \"$1\" --access-token-file \"$2/big\" >/dev/null "
+     "2>\"$2/err\"); s=$?; [ $s != 127 ] && break; done; "
+     "rm \"$2/big\"; cat \"$2/err\" >&2; rm \"$2/err\"; exit $s",
+     Needs::kPlainMemory, 4, "authhost: out of memory", nullptr},
     // Refused before the password file (which does not exist) is opened.
     {"WorkingFolderDeleted",
      "mkdir \"$2/w\"; cd \"$2/w\"; rmdir \"$2/w\"; "
@@ -159,6 +168,10 @@ const HostileRow kRows[] = {
      "sticky folder lets only its owner replace it",
      nullptr},
 };
+
+void PrintTo(const HostileRow &row, std::ostream *out) {
+    *out << row.name;
+}
 
 std::string replaced(std::string text, const std::string &what, const std::string &with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
@@ -247,6 +260,16 @@ std::string missing(Needs needs) {
                        : "another user's file needs root (and setpriv) to make";
         case Needs::kPerl:
             return runs("command -v perl") ? "" : "no perl to start authhost with SIGCHLD ignored";
+        case Needs::kPlainMemory: {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            return "a sanitizer's shadow memory does not fit under a limit on address space";
+#else
+            const char *preload = getenv("LD_PRELOAD");
+            return preload != nullptr && strstr(preload, "vgpreload") != nullptr
+                       ? "valgrind does not fit under a limit on address space"
+                       : "";
+#endif
+        }
     }
     return "";
 }
@@ -358,6 +381,10 @@ struct DumpableRow {
     std::vector<std::string> options;
     bool dumpable;
 };
+
+void PrintTo(const DumpableRow &row, std::ostream *out) {
+    *out << row.name;
+}
 
 class WhileHoldingASecret : public testing::TestWithParam<DumpableRow> {};
 

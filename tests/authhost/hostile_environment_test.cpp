@@ -45,8 +45,10 @@ enum class Needs { kNothing, kShim, kMountNamespace, kRoot, kPerl, kPlainMemory 
 #define SHIM_ENV(call) \
     "AUTHHOST_TEST_SLOW_CALL=" call " AUTHHOST_TEST_MARK=\"$2/mark\" LD_PRELOAD=\"$3\" "
 #define OLD_TOKEN "printf 'old token' > \"$2/tok\"; "
-#define NO_PROC                                              \
-    "if [ \"$(id -u)\" = 0 ]; then ns=-m; else ns=-rm; fi; " \
+// Descriptors a test runner leaked are closed, so the plug-in file's number is known.
+#define NO_PROC                                                \
+    "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; " \
+    "if [ \"$(id -u)\" = 0 ]; then ns=-m; else ns=-rm; fi; "   \
     "exec unshare $ns sh -c 'mount -t tmpfs none /proc && exec \"$@\"' sh "
 
 struct HostileRow {

@@ -223,9 +223,10 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         }
     }
     if (ok) {
-        // Echo is off before the prompt shows: nothing typed after it can appear.
-        writeTerminal(g_prompt, g_promptLength);
+        // Echo is off before the prompt shows: nothing typed after it can appear. A stop from
+        // here on shows the prompt again, even one that comes while it is written.
         g_promptShown = 1;
+        writeTerminal(g_prompt, g_promptLength);
         ok = readSecretLine(readTerminalByte, line, error);
         restoreTerminal();
         if (!ok) {

@@ -253,6 +253,9 @@ std::string missing(Needs needs) {
                        ? "no preloaded shim in a cross build: the emulator would take it"
                        : "";
         case Needs::kMountNamespace:
+            if (AUTHHOST_EMULATED) {
+                return "the emulator needs /proc itself";
+            }
             return runs(replaced(NO_PROC "true", "exec \"$@\"", "true"))
                        ? ""
                        : "this test may not make a mount namespace with its own /proc";
@@ -263,6 +266,9 @@ std::string missing(Needs needs) {
         case Needs::kPerl:
             return runs("command -v perl") ? "" : "no perl to start authhost with SIGCHLD ignored";
         case Needs::kPlainMemory: {
+            if (AUTHHOST_EMULATED) {
+                return "the emulator's own memory does not fit under a limit on address space";
+            }
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
             return "a sanitizer's shadow memory does not fit under a limit on address space";
 #else
@@ -395,6 +401,9 @@ class WhileHoldingASecret : public testing::TestWithParam<DumpableRow> {};
 // authhost runs as another user than root (nobody, when the test is root).
 TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
     const DumpableRow &row = GetParam();
+    if (AUTHHOST_EMULATED) {
+        GTEST_SKIP() << "the process /proc shows is the emulator";
+    }
     bool asNobody = geteuid() == 0;
     if (asNobody && !runs("command -v setpriv")) {
         GTEST_SKIP() << "no setpriv to run authhost as another user than root";

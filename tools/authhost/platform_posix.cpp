@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "end_signals.h"
 #include "line_reader.h"
 #include "platform.h"
 #include "private_file.h"
@@ -328,6 +329,19 @@ bool replaceFile(const NewFile &file, const std::string &path, std::string *reas
 
 void removeFile(const std::string &path) {
     unlink(path.c_str());
+}
+
+bool makeAndRemoveFile(const std::string &folder, std::string *reason) {
+    // No end signal between the file's creation and its removal.
+    blockEndSignals();
+    NewFile file;
+    bool made = createOwnerOnlyFile(folder, &file, reason);
+    if (made) {
+        close(static_cast<int>(file.handle));
+        unlink(file.path.c_str());
+    }
+    unguardTemporaryFile();
+    return made;
 }
 
 FILE *openFile(const std::string &path, const char *mode) {

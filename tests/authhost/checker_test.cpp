@@ -98,7 +98,7 @@ std::vector<std::string> modeArgs(Mode mode) {
 
 class BrokenLibraries : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
+TEST_P(BrokenLibraries, HaveTheirVerdictInEveryModeWithTheFaultNamed) {
     const FaultCase &c = GetParam();
     std::string library = brokenPath(c.library != nullptr ? c.library : c.name);
     ASSERT_TRUE(qelvux::authhost::test::fileExists(library)) << library;

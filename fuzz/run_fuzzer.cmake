@@ -3,7 +3,7 @@
 # running out of memory, or a process that did not finish. A finding is kept as RUN/crash-* (or
 # leak-*, timeout-*, oom-*); replay it with `FUZZER FILE`.
 #   cmake -DFUZZER=bin/plugin_fuzzer -DRUN=DIR -DSECONDS=75 [-DSECONDS_VARIABLE=NAME]
-#         [-DSEEDS=folder] [-DPYTHON=python3 -DSEED_SCRIPT=script.py -DSEED_INPUT=file]
+#         [-DSEEDS=folder|folder...] [-DPYTHON=python3 -DSEED_SCRIPT=script.py [-DSEED_INPUT=file]]
 #         -P run_fuzzer.cmake
 # One process per CPU; the environment variable SECONDS_VARIABLE names, when set, overrides SECONDS.
 cmake_minimum_required(VERSION 3.25)
@@ -20,9 +20,11 @@ endif()
 
 file(REMOVE_RECURSE ${RUN})
 file(MAKE_DIRECTORY ${RUN}/corpus)
-if(SEEDS)
-  file(COPY ${SEEDS}/ DESTINATION ${RUN}/corpus)
-endif()
+# SEEDS: folders, separated by "|".
+string(REPLACE "|" ";" seed_folders "${SEEDS}")
+foreach(folder IN LISTS seed_folders)
+  file(COPY ${folder}/ DESTINATION ${RUN}/corpus)
+endforeach()
 if(SEED_SCRIPT)
   execute_process(COMMAND ${PYTHON} ${SEED_SCRIPT} ${SEED_INPUT} ${RUN}/corpus
                   RESULT_VARIABLE result)

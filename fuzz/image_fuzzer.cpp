@@ -25,10 +25,15 @@ constexpr size_t kOwnerSize = sizeof kOwner;
 constexpr size_t kNoteHeader = 12;
 constexpr size_t kDescAt = kNoteHeader + 8;  // the owner padded to 4 or 8 bytes: 8 either way
 
+// The header's byte order here, and where the low and high bytes of its type (at 16) lie in it.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr uint8_t kHostElfOrder = 2;
+constexpr size_t kTypeLow = 17;
+constexpr size_t kTypeHigh = 16;
 #else
 constexpr uint8_t kHostElfOrder = 1;
+constexpr size_t kTypeLow = 16;
+constexpr size_t kTypeHigh = 17;
 #endif
 
 bool printableAscii(const std::string &text) {
@@ -102,9 +107,8 @@ void checkImage(const uint8_t *data, size_t size) {
         FUZZ_CHECK(image.description == expectedLibraryDescription(),
                    "a loadable file is what this platform loads");
 #if !defined(_WIN32)
-        FUZZ_CHECK(elf && data[4] == 2 && data[5] == kHostElfOrder &&
-                       (kHostElfOrder == 1 ? data[16] == 3 && data[17] == 0
-                                           : data[16] == 0 && data[17] == 3),
+        FUZZ_CHECK(elf && data[4] == 2 && data[5] == kHostElfOrder && data[kTypeLow] == 3 &&
+                       data[kTypeHigh] == 0,
                    "a loadable file's header says: ELF, 64-bit, this byte order, shared object");
 #endif
     }

@@ -9,7 +9,7 @@ COMMAND_LINES = [
     [],
     ["--help"],
     ["-V"],
-    ["--user", "alice", "--password-file", "-", "--target", "db2/host@REALM", "--mutual"],
+    ["--user", "alice", "--password-file", "-", "--target", "QELVUXauth", "--mutual"],
     ["--user=alice", "--password-file=pw.txt", "--out", "token.bin", "--timeout", "30"],
     ["--access-token-file", "-", "--plugin", "./QELVUXAUTH64.so", "--json"],
     ["--api-key-file=key.txt", "--allow-empty-secret", "--in-process", "-q"],
@@ -18,6 +18,7 @@ COMMAND_LINES = [
     ["--password=hunter2"],
     ["--user", "alice", "--user", "bob"],
     ["--timeout=3601"],
+    ["--timeout", "99999999999"],
 ]
 FILES = [b"", b"secret\n", b"secret\r\n", b"secret\n\n", b"\r\n", b"no line end",
          b"x" * 4095 + b"\n", b"y" * 4096 + b"\r\n"]

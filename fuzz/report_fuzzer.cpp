@@ -276,6 +276,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Expected expected = walk(data, size);
     feedInPieces(data, size, {size == 0 ? 1 : size}, expected);
     feedInPieces(data, size, {1, 5, 64, 3, 700}, expected);
-    feedInPieces(data, size, {size / 2 + 1, 1}, expected);
+    feedInPieces(data, size, {size / 2 + 1, 3}, expected);
     return 0;
 }

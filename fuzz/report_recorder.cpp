@@ -25,6 +25,7 @@ namespace {
 using namespace qelvux::authhost;
 
 constexpr int kSeconds = 3;
+constexpr long kTickNanoseconds = 10L * 1000 * 1000;
 
 bool writeRecords(void *context, const SecretBytes &records) {
     int fd = *static_cast<int *>(context);
@@ -64,7 +65,7 @@ bool awaitChild(pid_t child) {
         if (waitpid(child, &status, WNOHANG) == child) {
             return true;
         }
-        struct timespec pause = {0, 10 * 1000 * 1000};
+        struct timespec pause = {0, kTickNanoseconds};
         nanosleep(&pause, nullptr);
     }
     kill(child, SIGKILL);

@@ -59,6 +59,6 @@ clang-14 --target=x86_64-w64-windows-gnu -c -O2 -o exe.o exe.c
 ld.lld -m i386pep --entry=mainCRTStartup -s -o "$out/pe32plus-x86-64.exe" exe.o
 
 if [ $# -ge 1 ]; then
-  x86_64-w64-mingw32-strip -o "$out/QELVUXAUTH64.dll" "$1/bin/QELVUXAUTH64.dll"
+  x86_64-w64-mingw32-strip -o "$out/plugin-windows-x86-64.dll" "$1/bin/QELVUXAUTH64.dll"
 fi
 ls -l "$out"

@@ -4,10 +4,10 @@
 // been fooled by that fault alone. Each also checks what a host passes in, and refuses what a
 // host would not pass. BROKEN_EXIT_IN=call[#n] in the environment ends the process in the nth
 // (first) such call, "unload" in the library's finaliser: the test's choice of one more death.
-#include <atomic>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <atomic>
 
 #include "host_interface.h"
 

@@ -94,8 +94,7 @@ uintptr_t g_stackHigh = 0;
 // The dead stack as a hook found it. The scan's own calls would land right below the hook's
 // frame, where the caller's last callee left its buffers (a dump's row), and overwrite them
 // before the search got there: so the hook copies that part first, then scans the copy.
-constexpr size_t kDeadStackWords = (1 << 20) / sizeof(uintptr_t);
-uintptr_t g_deadStack[kDeadStackWords];
+uintptr_t g_deadStack[(1 << 20) / sizeof(uintptr_t)];
 
 // Copies what calls that have returned left below the hook's frame into g_deadStack and says how
 // many bytes; none off the main thread's stack. Inlined, and a loop of volatile reads, so that
@@ -105,13 +104,12 @@ __attribute__((always_inline)) inline size_t copyDeadStack(const void *hookFrame
     if (!g_ready || frame <= g_stackLow || frame >= g_stackHigh) {
         return 0;
     }
-    size_t words = (frame - g_stackLow) / sizeof(uintptr_t);
-    words = words < kDeadStackWords ? words : kDeadStackWords;
-    const volatile uintptr_t *from = reinterpret_cast<const volatile uintptr_t *>(frame) - words;
-    for (size_t i = 0; i < words; ++i) {
+    size_t size = frame - g_stackLow < sizeof g_deadStack ? frame - g_stackLow : sizeof g_deadStack;
+    const volatile uintptr_t *from = reinterpret_cast<const volatile uintptr_t *>(frame - size);
+    for (size_t i = 0; i < size / sizeof(uintptr_t); ++i) {
         g_deadStack[i] = from[i];
     }
-    return words * sizeof(uintptr_t);
+    return size;
 }
 
 // The scanner keeps no copy of what it found.

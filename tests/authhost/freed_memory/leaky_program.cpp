@@ -49,7 +49,9 @@ int main(int argc, char **argv) {
         free(block);
     } else if (strcmp(mode, "stack, then fputc") == 0) {
         leaveOnStack<128>(secret);
-        fputc('\n', stdout);
+        if (fputc('\n', stdout) == EOF) {
+            return 1;
+        }
     } else if (strcmp(mode, "static") == 0) {
         static char kept[256];
         memcpy(kept, secret, size);

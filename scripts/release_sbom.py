@@ -144,7 +144,7 @@ def main():
                               "relatedSpdxElement": package_file})
         if name.endswith(".buildinfo") or name == "qelvuxauth-%s.tar.gz" % version:
             continue
-        for member, data in members(path):
+        for member, data in sorted(members(path)):
             own = not member.endswith("THIRD-PARTY-NOTICES")
             binary = add_file(name + "/" + member, data, "Apache-2.0" if own else "NOASSERTION")
             relationships.append({"spdxElementId": package_file, "relationshipType": "CONTAINS",

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# The release check: ./scripts/release.sh in two clones of this commit, one under a path with a
-# space and one with an untracked file, a few seconds apart, must give byte-identical files in
-# dist/, the untracked file in none; then what ships is checked as an administrator gets it: the
+# The release check: ./scripts/release.sh in two clones of this commit must give byte-identical
+# files in dist/: one on this filesystem under a path with a space; the other on a tmpfs (which
+# lists a folder in another order) under a path with a space and a non-ASCII letter, with an
+# untracked file, a HOME whose .gitconfig and .rpmmacros would change what git and rpmbuild
+# write, a python3 first on PATH, and verifying the first one's signed copy (--verify); the
+# untracked file in none. Snapshot versions sort in commit order. Then what ships is checked as
+# an administrator gets it: the
 # commit named everywhere, every Linux binary within the glibc 2.17 floor, the .debs
 # lintian-clean, the packaged .so and DLL stripped, hardened and with the right image, the
 # installed authhost (from the .deb, from `cmake --install` into a prefix and with DESTDIR,
@@ -15,6 +19,8 @@ cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
 # shellcheck source=scripts/buildroot/buildroot.sh
 . scripts/buildroot/buildroot.sh
+# shellcheck source=scripts/release-version.sh
+. scripts/release-version.sh
 
 need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils python3 \
   osslsigncode gnupg openssl rpm rpmlint cpio \
@@ -22,7 +28,8 @@ need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils pyt
 
 root=$PWD
 work=$(mktemp -d "${TMPDIR:-/tmp}/qelvux-release.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+elsewhere="$work/x é"
+trap 'umount "$elsewhere" 2>/dev/null; rm -rf "$work"' EXIT
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "test-release.sh: uncommitted changes are not in the check: it builds the commit" \
        "$(git rev-parse --short HEAD)" >&2
@@ -64,28 +71,103 @@ else
   fail "need_packages does not name the conflicting package"
 fi
 
-# ---- two builds, different paths, different times ----
+# ---- snapshot versions sort as the commits were made ----
+if tests/release/version_order.sh >"$work/order.log" 2>&1; then
+  pass "snapshot versions: $(tail -1 "$work/order.log" | sed 's/^[^:]*: //') for dpkg and rpm"
+else
+  cat "$work/order.log"
+  fail "snapshot versions do not sort in commit order"
+fi
+
+# ---- throw-away signing keys, for the signed copy the second build verifies ----
+keys=$work/keys
+mkdir -p "$keys" && chmod 700 "$keys"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/ca.key" -out "$keys/ca.pem" -days 2 \
+  -subj "/CN=QELVUXauth throw-away test CA" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$keys/signer.key" -out "$keys/signer.csr" \
+  -subj "/CN=QELVUXauth throw-away code signer" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' \
+  >"$keys/signer.ext"
+openssl x509 -req -in "$keys/signer.csr" -CA "$keys/ca.pem" -CAkey "$keys/ca.key" \
+  -CAcreateserial -out "$keys/signer.pem" -days 2 -extfile "$keys/signer.ext" 2>/dev/null
+export GNUPGHOME=$keys/gnupg
+mkdir -p "$GNUPGHOME" && chmod 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key 'QELVUXauth throw-away <release@example.invalid>' \
+  rsa2048 sign 1d 2>/dev/null
+unset GNUPGHOME
+
+# ---- two builds, different filesystems, paths, users' settings and times ----
 first="$work/one place/qelvuxauth"
-second=$work/second-place/a/longer/path/qelvuxauth-copy
+mkdir -p "$elsewhere"
+mount -t tmpfs -o size=2g tmpfs "$elsewhere"
+second="$elsewhere/a longer/path/qelvuxauth-copy"
 for clone in "$first" "$second"; do
   git clone --quiet --no-local --no-hardlinks "$root" "$clone"
 done
 # An untracked file, as a developer's notes would be; its text must reach no package.
 secret_note="private note $RANDOM$RANDOM, not for release"
 echo "$secret_note" >"$second/docs/zz-private-notes.md"
-(cd "$first" && ./scripts/release.sh >"$work/first.log" 2>&1) &
-builds=$!
-sleep 5
-status=0
-(cd "$second" && ./scripts/release.sh >"$work/second.log" 2>&1) || status=$?
-wait $builds || status=1
-if [ $status -ne 0 ]; then
-  cat "$work/first.log" "$work/second.log"
-  echo "test-release.sh: a release build failed"
+# A builder's own settings, each of which would change a file of dist/.
+home=$work/builder-home
+mkdir -p "$home"
+printf '[tar]\n\tumask = 0\n' >"$home/.gitconfig"
+printf '%%vendor Somebody Else\n%%distribution Their Own\n' >"$home/.rpmmacros"
+# A python3 found first on PATH (as a pyenv shim is): the release must not run it.
+shim=$work/shim
+mkdir -p "$shim"
+printf '#!/bin/sh\ntouch %q\nexec /usr/bin/python3 "$@"\n' "$work/shim-ran" >"$shim/python3"
+chmod +x "$shim/python3"
+
+# A change to the release's own steps in the work tree is refused, not followed.
+echo "# a local change" >>"$second/scripts/lib/common.sh"
+if (cd "$second" && ./scripts/release.sh >"$work/dirty.log" 2>&1); then
+  fail "release.sh ran with a changed scripts/lib/common.sh"
+elif grep -q "release's own steps differ from commit" "$work/dirty.log" &&
+     grep -q 'scripts/lib/common.sh' "$work/dirty.log" && [ ! -e "$second/dist" ]; then
+  pass "release.sh refuses a work tree whose scripts/ differ from the commit, and names them"
+else
+  cat "$work/dirty.log"
+  fail "release.sh does not name the changed script it refuses"
+fi
+git -C "$second" checkout --quiet -- scripts/lib/common.sh
+
+if ! (cd "$first" && ./scripts/release.sh >"$work/first.log" 2>&1); then
+  cat "$work/first.log"
+  echo "test-release.sh: the first release build failed"
   exit 1
 fi
-figure "release.sh, two builds side by side" "$((SECONDS - started)) s"
+figure "release.sh, first build" "$((SECONDS - started)) s"
 cat "$first/dist/SHA256SUMS"
+version=$(sed -n 's/^Version: //p' "$first"/dist/*.buildinfo)
+commit=$(git rev-parse HEAD)
+signed=$work/signed
+cp -a "$first/dist" "$signed"
+if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) QELVUX_SIGN_CERT=$keys/signer.pem \
+       QELVUX_SIGN_KEY=$keys/signer.key QELVUX_GPG_KEY=release@example.invalid \
+       GNUPGHOME=$keys/gnupg scripts/release-sign.sh "$signed" "$version" "$commit" \
+       >"$work/sign.log" 2>&1; then
+  cat "$work/sign.log"
+  echo "test-release.sh: release-sign.sh failed"
+  exit 1
+fi
+second_started=$SECONDS
+if (cd "$second" && HOME=$home PATH=$shim:$PATH ./scripts/release.sh --verify "$signed" \
+      >"$work/second.log" 2>&1); then
+  pass "release.sh --verify of the signed release: every file identical, signatures removed"
+elif [ -f "$second/dist/SHA256SUMS" ]; then
+  tail -30 "$work/second.log"
+  fail "release.sh --verify of the signed release found differences"
+else
+  cat "$work/second.log"
+  echo "test-release.sh: the second release build failed"
+  exit 1
+fi
+figure "release.sh, second build" "$((SECONDS - second_started)) s"
+if [ -e "$work/shim-ran" ]; then
+  fail "release.sh ran the python3 first on PATH"
+else
+  pass "release.sh ran none of the tools found first on the caller's PATH"
+fi
 
 compared=0
 for file in "$first"/dist/*; do
@@ -103,15 +185,8 @@ fi
 
 # ---- what the release names ----
 dist=$first/dist
-commit=$(git rev-parse HEAD)
 buildinfo=$(find "$dist" -name '*.buildinfo')
-version=$(sed -n 's/^Version: //p' "$buildinfo")
-base_version=$(project_version)
-if git tag --points-at HEAD | grep -qx "v$base_version"; then
-  want_version=$base_version
-else
-  want_version=$base_version+git$(TZ=UTC git log -1 --format=%cd --date=format-local:%Y%m%d).${commit:0:7}
-fi
+want_version=$(release_version)
 if [ "$version" = "$want_version" ]; then
   pass "the version is $version"
 else
@@ -139,16 +214,42 @@ else
   cat "$buildinfo"
   fail "the .buildinfo lacks the commit, its time or a toolchain's version"
 fi
+# What else wrote a shipped byte: CPack's libarchive and zlib, help2man's perl, and the python3
+# that ran (Debian's: release.sh runs with its own PATH).
+python_package=$(dpkg -S "$(readlink -f /usr/bin/python3)" | cut -d: -f1)
+missing=""
+for package in libarchive13 zlib1g perl-base "$python_package"; do
+  grep -Eq "^ $package [^ ]+ [a-z0-9]+\$" "$buildinfo" || missing="$missing $package"
+done
+if [ -z "$missing" ] && grep -qx 'Build-Path: /usr/sbin:/usr/bin:/sbin:/bin' "$buildinfo"; then
+  pass "the .buildinfo names libarchive, zlib, perl, $python_package and the PATH"
+else
+  fail "the .buildinfo lacks${missing:- the PATH}"
+fi
+# Every archive's entries in order of their names, whatever order the filesystem gave them.
+unsorted=""
+for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
+  case $archive in
+    *.zip) unzip -Z1 "$archive" ;;
+    *) tar -tzf "$archive" ;;
+  esac | sed 's:/$::' | LC_ALL=C sort -c 2>/dev/null || unsorted="$unsorted $(basename "$archive")"
+done
+if [ -z "$unsorted" ]; then
+  pass "every .tar.gz and .zip lists its entries in order of their names"
+else
+  fail "entries not in order of their names in:$unsorted"
+fi
 # The verifying recipe names the package that differs before it builds anything.
 mkdir -p "$work/other-env"
 sed 's/^\( gcc-10\) [^ ]* /\1 0.0-other /' "$buildinfo" >"$work/other-env/x.buildinfo"
 cp "$dist/SHA256SUMS" "$work/other-env/"
-# In the second clone: a run starts by emptying its dist/.
+# In the second clone: a failed run leaves no dist/, not even a part.
 if (cd "$second" && ./scripts/release.sh --verify "$work/other-env" >"$work/verify.log" 2>&1); then
   fail "release.sh --verify accepted another build environment"
 elif grep -q 'gcc-10 in the build root: published 0.0-other, here ' "$work/verify.log" &&
-     [ ! -e "$second/build-release-source/qelvuxauth-$version/build-release" ]; then
-  pass "release.sh --verify names the package that differs, before building"
+     [ ! -e "$second/build-release-source/qelvuxauth-$version/build-release" ] &&
+     [ ! -e "$second/dist" ] && [ ! -e "$second/dist.new" ]; then
+  pass "release.sh --verify names the package that differs, before building, and leaves no dist/"
 else
   cat "$work/verify.log"
   fail "release.sh --verify does not name the package that differs"
@@ -445,64 +546,43 @@ demo "DESTDIR install" "$work/destdir/usr/bin/authhost"
 wine_prefix=$root/build-windows/wine-prefix
 demo "zip's authhost.exe under Wine" cmake/wine-run.sh "$wine_prefix" "$exe"
 
-# ---- signatures, with throw-away keys made here ----
+# ---- signatures, with the throw-away keys made above ----
 if grep -q 'authhost.exe are not signed' "$work/first.log" &&
    grep -q 'SHA256SUMS is not signed' "$work/first.log"; then
   pass "an unsigned release says so"
 else
   fail "release.sh does not say that the release is unsigned"
 fi
-keys=$work/keys
-mkdir -p "$keys" && chmod 700 "$keys"
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/ca.key" -out "$keys/ca.pem" -days 2 \
-  -subj "/CN=QELVUXauth throw-away test CA" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -keyout "$keys/signer.key" -out "$keys/signer.csr" \
-  -subj "/CN=QELVUXauth throw-away code signer" 2>/dev/null
-printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' \
-  >"$keys/signer.ext"
-openssl x509 -req -in "$keys/signer.csr" -CA "$keys/ca.pem" -CAkey "$keys/ca.key" \
-  -CAcreateserial -out "$keys/signer.pem" -days 2 -extfile "$keys/signer.ext" 2>/dev/null
+# The signed copy of dist/ made above, with the throw-away keys.
 export GNUPGHOME=$keys/gnupg
-mkdir -p "$GNUPGHOME" && chmod 700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-gen-key 'QELVUXauth throw-away <release@example.invalid>' \
-  rsa2048 sign 1d 2>/dev/null
-signed=$work/signed
-cp -a "$dist" "$signed"
-if SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) QELVUX_SIGN_CERT=$keys/signer.pem \
-     QELVUX_SIGN_KEY=$keys/signer.key QELVUX_GPG_KEY=release@example.invalid \
-     scripts/release-sign.sh "$signed" "$version" "$commit" >"$work/sign.log" 2>&1; then
-  if gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" 2>/dev/null &&
-     (cd "$signed" && sha256sum --check --quiet SHA256SUMS); then
-    pass "SHA256SUMS.asc: gpg --verify holds, and SHA256SUMS over the signed files"
-  else
-    fail "the signed release's SHA256SUMS.asc or SHA256SUMS does not hold"
-  fi
-  cp "$signed/SHA256SUMS" "$work/tampered"
-  sed -i '1s/^./0/' "$work/tampered"
-  ! gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$work/tampered" 2>/dev/null ||
-    fail "gpg --verify accepted a changed SHA256SUMS"
-  python3 scripts/check_release_sbom.py "$signed" "$version" >"$work/sbom.log" 2>&1 ||
-    { cat "$work/sbom.log"; fail "the signed release's SBOM does not match it"; }
-  unzip -q "$signed/qelvuxauth-$version-windows-x64.zip" -d "$work/signed-zip"
-  for image in QELVUXAUTH64.dll authhost.exe; do
-    file=$(find "$work/signed-zip" -name "$image")
-    if osslsigncode verify -CAfile "$keys/ca.pem" -in "$file" >"$work/verify-sig.log" 2>&1; then
-      pass "$image: osslsigncode verify holds against the throw-away CA"
-    else
-      cat "$work/verify-sig.log"
-      fail "$image: the Authenticode signature does not verify"
-    fi
-    osslsigncode remove-signature -in "$file" -out "$work/$image.unsigned" >/dev/null 2>&1
-    if cmp -s "$work/$image.unsigned" "$(find "$zip_tree" -name "$image")"; then
-      pass "$image: with the signature removed, the unsigned release's bytes"
-    else
-      fail "$image: removing the signature does not give back the unsigned release's bytes"
-    fi
-  done
+if gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" 2>/dev/null &&
+   (cd "$signed" && sha256sum --check --quiet SHA256SUMS); then
+  pass "SHA256SUMS.asc: gpg --verify holds, and SHA256SUMS over the signed files"
 else
-  cat "$work/sign.log"
-  fail "release-sign.sh failed"
+  fail "the signed release's SHA256SUMS.asc or SHA256SUMS does not hold"
 fi
+cp "$signed/SHA256SUMS" "$work/tampered"
+sed -i '1s/^./0/' "$work/tampered"
+! gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$work/tampered" 2>/dev/null ||
+  fail "gpg --verify accepted a changed SHA256SUMS"
+python3 scripts/check_release_sbom.py "$signed" "$version" >"$work/sbom.log" 2>&1 ||
+  { cat "$work/sbom.log"; fail "the signed release's SBOM does not match it"; }
+unzip -q "$signed/qelvuxauth-$version-windows-x64.zip" -d "$work/signed-zip"
+for image in QELVUXAUTH64.dll authhost.exe; do
+  file=$(find "$work/signed-zip" -name "$image")
+  if osslsigncode verify -CAfile "$keys/ca.pem" -in "$file" >"$work/verify-sig.log" 2>&1; then
+    pass "$image: osslsigncode verify holds against the throw-away CA"
+  else
+    cat "$work/verify-sig.log"
+    fail "$image: the Authenticode signature does not verify"
+  fi
+  osslsigncode remove-signature -in "$file" -out "$work/$image.unsigned" >/dev/null 2>&1
+  if cmp -s "$work/$image.unsigned" "$(find "$zip_tree" -name "$image")"; then
+    pass "$image: with the signature removed, the unsigned release's bytes"
+  else
+    fail "$image: removing the signature does not give back the unsigned release's bytes"
+  fi
+done
 unset GNUPGHOME
 
 # ---- on Debian 11: the .deb installs and runs, the .tar.gz's authhost runs ----

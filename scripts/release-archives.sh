@@ -4,12 +4,14 @@
 # by name (not in the order a directory lists them), owner root, every time the commit's
 # (SOURCE_DATE_EPOCH), no extra fields.
 
-# pack_tgz DIR OUT: the tree under DIR (folders included, as cpack makes them) into OUT.
+# pack_tgz DIR OUT: the tree under DIR (folders included, as cpack makes them) into OUT. A folder
+# is sorted by its name with the "/" that tar lists it with, as git archive sorts.
 pack_tgz() {
   local dir=$1 out list
   out=$(realpath -m "$2")
   list=$(mktemp)
-  (cd "$dir" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort >"$list") &&
+  (cd "$dir" && find . -mindepth 1 \( -type d -printf '%P/\n' -o -printf '%P\n' \) |
+     LC_ALL=C sort >"$list") &&
     tar -C "$dir" --no-recursion --owner=0 --group=0 --numeric-owner \
       --mtime="@$SOURCE_DATE_EPOCH" --format=gnu -cf - -T "$list" | gzip -9n >"$out"
   local status=$?

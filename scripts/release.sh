@@ -214,9 +214,13 @@ wait $linux || status=1
 wait $windows || status=1
 wait $arm64 || status=1
 [ $status -eq 0 ] || exit 1
-# cpack lists an archive's entries in the order the filesystem gives them: sorted anew.
+# cpack lists an archive's entries in the order the filesystem gives them: sorted anew. It
+# counts the size of the .debs' folders as the filesystem gives it: set from the files.
 for package in "$tree"/dist/*.tar.gz "$tree"/dist/*.zip; do
   repack "$package"
+done
+for package in "$tree"/dist/*.deb; do
+  python3 "$tree/scripts/release_deb_size.py" "$package"
 done
 cp "$tree"/dist/*.deb "$tree"/dist/*.tar.gz "$tree"/dist/*.zip "$out"/
 # The RPMs hold the .tar.gz's binaries, in the RHEL-family layout. Like the builds, these steps

@@ -226,13 +226,14 @@ if [ -z "$missing" ] && grep -qx 'Build-Path: /usr/sbin:/usr/bin:/sbin:/bin' "$b
 else
   fail "the .buildinfo lacks${missing:- the PATH}"
 fi
-# Every archive's entries in order of their names, whatever order the filesystem gave them.
+# Every archive's entries in order of their names (a folder's with its "/", as git archive
+# sorts), whatever order the filesystem gave them.
 unsorted=""
 for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
   case $archive in
     *.zip) unzip -Z1 "$archive" ;;
     *) tar -tzf "$archive" ;;
-  esac | sed 's:/$::' | LC_ALL=C sort -c 2>/dev/null || unsorted="$unsorted $(basename "$archive")"
+  esac | LC_ALL=C sort -c 2>/dev/null || unsorted="$unsorted $(basename "$archive")"
 done
 if [ -z "$unsorted" ]; then
   pass "every .tar.gz and .zip lists its entries in order of their names"

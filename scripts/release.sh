@@ -11,11 +11,32 @@
 # root made once with debootstrap, so that they run on older systems than this one; the
 # Windows files with this machine's MinGW-w64.
 #
-# Usage: scripts/release.sh                  build dist/
-#        scripts/release.sh --verify DIR     check the environment against DIR/*.buildinfo (a
-#                                            published release), build, compare with DIR's files
-#                                            (signatures removed first)
+# Usage: scripts/release.sh [--source ARCHIVE] [--verify DIR]
+#   (nothing)          build dist/ from the commit checked out
+#   --source ARCHIVE   run in the folder the source archive ARCHIVE unpacked into: build dist/
+#                      from ARCHIVE's files, of the commit and at the time it records
+#   --verify DIR       check the environment against DIR/*.buildinfo (a published release),
+#                      build, compare with DIR's files (signatures removed first)
 set -euo pipefail
+usage() {
+  echo "usage: $0 [--source ARCHIVE] [--verify DIR]" >&2
+  exit 2
+}
+verify=""
+source_archive=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --verify)
+      [ $# -ge 2 ] && [ -d "$2" ] || usage
+      verify=$(cd "$2" && pwd)
+      shift 2 ;;
+    --source)
+      [ $# -ge 2 ] && [ -f "$2" ] || usage
+      source_archive=$(realpath "$2")
+      shift 2 ;;
+    *) usage ;;
+  esac
+done
 cd "$(dirname "$0")/.."
 # Nothing of the caller's environment but what is named here: no CFLAGS or TAR_OPTIONS, and only
 # Debian's tools, not a python3 shim or a tool in /usr/local first on PATH (the .buildinfo names
@@ -24,9 +45,11 @@ if [ -z "${QELVUX_RELEASE_ENVIRONMENT:-}" ]; then
   keep=()
   while IFS= read -r name; do
     keep+=("$name=${!name}")
-  done < <(compgen -e | grep -E '^(QELVUX_[A-Z_]*|HOME|TMPDIR|TERM|GNUPGHOME|CMAKE_BUILD_PARALLEL_LEVEL|CTEST_PARALLEL_LEVEL)$')
+  done < <(compgen -e |
+           grep -E '^(QELVUX_[A-Z_]*|HOME|TMPDIR|TERM|GNUPGHOME|C(MAKE_BUILD|TEST)_PARALLEL_LEVEL)$')
   exec env -i QELVUX_RELEASE_ENVIRONMENT=1 PATH=/usr/sbin:/usr/bin:/sbin:/bin "${keep[@]}" \
-    bash "$PWD/scripts/release.sh" "$@"
+    bash "$PWD/scripts/release.sh" ${source_archive:+--source "$source_archive"} \
+    ${verify:+--verify "$verify"}
 fi
 # shellcheck source=scripts/lib/common.sh
 . scripts/lib/common.sh
@@ -37,14 +60,6 @@ fi
 # shellcheck source=scripts/release-version.sh
 . scripts/release-version.sh
 
-verify=""
-case ${1:-} in
-  "") ;;
-  --verify)
-    [ $# -eq 2 ] && [ -d "$2" ] || { echo "usage: $0 [--verify DIR]" >&2; exit 2; }
-    verify=$(cd "$2" && pwd) ;;
-  *) echo "usage: $0 [--verify DIR]" >&2; exit 2 ;;
-esac
 
 # What this machine contributes besides the build root: the Windows toolchain, the packaging
 # tools, and what runs the arm64 authhost for its man page.
@@ -63,32 +78,62 @@ host_packages+=("$(dpkg -S "$(readlink -f "$(command -v python3)")" | cut -d: -f
 # commit, owners are root, modes do not follow the caller's umask, zip entries are in UTC. A
 # UTF-8 locale: CPack's libarchive cannot name a file of a path that is not ASCII in the C one.
 # git reads no configuration but the checkout's, and none that changes what it exports.
-export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null TZ=UTC LC_ALL=C.UTF-8
 git_export=(git -c tar.umask=0022 -c core.attributesFile=/dev/null)
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
-commit=$(git rev-parse HEAD)
-if [ "$(git rev-parse --is-shallow-repository)" = true ]; then
-  echo "release.sh: a shallow clone does not know how many commits come before ${commit:0:7}," \
-       "which its version counts: git fetch --unshallow first" >&2
-  exit 1
-fi
-# This script and those it runs before the export are the work tree's: they must be the commit's.
-steps_changed=$(git status --porcelain --untracked-files=all -- scripts CMakeLists.txt \
-                  ':!scripts/**/__pycache__')
-if [ -n "$steps_changed" ]; then
-  echo "release.sh: the release's own steps differ from commit ${commit:0:7}, and this run would" \
-       "follow them; commit or stash them first:" >&2
-  echo "$steps_changed" | sed 's/^/  /' >&2
-  exit 1
-fi
-if [ -n "$(git status --porcelain --untracked-files=all)" ]; then
-  echo "release.sh: the work tree has changes or untracked files; they are not in the release," \
-       "which is built from the commit ${commit:0:7} alone" >&2
-fi
+if [ -n "$source_archive" ]; then
+  # An unpacked source archive: its source-stamp names the commit and version; git archive
+  # gave every entry the commit's time.
+  if [ ! -f source-stamp ] || [ -e .git ]; then
+    echo "release.sh: --source runs in the folder its archive unpacked into (with a" \
+         "source-stamp, without .git)" >&2
+    exit 2
+  fi
+  version=$(sed -n 's/^version=//p' source-stamp)
+  commit=$(sed -n 's/^commit=//p' source-stamp)
+  SOURCE_DATE_EPOCH=$(python3 -c 'import sys, tarfile
+print(int(tarfile.open(sys.argv[1]).next().mtime))' "$source_archive")
+  export SOURCE_DATE_EPOCH
+  # This script and those it runs before unpacking ARCHIVE anew are this folder's: they must be
+  # the archive's.
+  archived=$(mktemp -d)
+  tar -xzf "$source_archive" -C "$archived"
+  steps_changed=$( (diff -rq -x __pycache__ "$archived/qelvuxauth-$version/scripts" scripts
+                    for file in CMakeLists.txt source-stamp; do
+                      cmp -s "$archived/qelvuxauth-$version/$file" "$file" || echo "$file"
+                    done) 2>&1 | sed "s|$archived/qelvuxauth-$version/||g")
+  rm -rf "$archived"
+  if [ -n "$steps_changed" ]; then
+    echo "release.sh: this folder's steps differ from $source_archive's, and this run would" \
+         "follow them; unpack it anew:" >&2
+    echo "$steps_changed" | sed 's/^/  /' >&2
+    exit 1
+  fi
+else
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+  export SOURCE_DATE_EPOCH
+  commit=$(git rev-parse HEAD)
+  if [ "$(git rev-parse --is-shallow-repository)" = true ]; then
+    echo "release.sh: a shallow clone does not know how many commits come before ${commit:0:7}," \
+         "which its version counts: git fetch --unshallow first" >&2
+    exit 1
+  fi
+  # This script and those it runs before the export are the work tree's: they must be the commit's.
+  steps_changed=$(git status --porcelain --untracked-files=all -- scripts CMakeLists.txt \
+                    ':!scripts/**/__pycache__')
+  if [ -n "$steps_changed" ]; then
+    echo "release.sh: the release's own steps differ from commit ${commit:0:7}, and this run" \
+         "would follow them; commit or stash them first:" >&2
+    echo "$steps_changed" | sed 's/^/  /' >&2
+    exit 1
+  fi
+  if [ -n "$(git status --porcelain --untracked-files=all)" ]; then
+    echo "release.sh: the work tree has changes or untracked files; they are not in the release," \
+         "which is built from the commit ${commit:0:7} alone" >&2
+  fi
 
-version=$(release_version)
+  version=$(release_version)
+fi
 if [ -n "$verify" ]; then
   published=$(sed -n 's/^Commit: //p' "$verify"/*.buildinfo)
   if [ "$published" != "$commit" ]; then
@@ -163,11 +208,16 @@ fi
 # source-stamp tells a tree without .git its version and commit.
 source=$PWD/build-release-source
 tree=$source/qelvuxauth-$version
-printf 'version=%s\ncommit=%s\n' "$version" "$commit" >"$source/source-stamp"
-"${git_export[@]}" archive --format=tar --prefix="qelvuxauth-$version/" \
-  --add-file="$source/source-stamp" HEAD >"$source/source.tar"
-gzip -9n <"$source/source.tar" >"$out/qelvuxauth-$version.tar.gz"
-tar -xf "$source/source.tar" -C "$source"
+if [ -n "$source_archive" ]; then
+  cp "$source_archive" "$out/qelvuxauth-$version.tar.gz"
+  tar -xzf "$source_archive" -C "$source"
+else
+  printf 'version=%s\ncommit=%s\n' "$version" "$commit" >"$source/source-stamp"
+  "${git_export[@]}" archive --format=tar --prefix="qelvuxauth-$version/" \
+    --add-file="$source/source-stamp" HEAD >"$source/source.tar"
+  gzip -9n <"$source/source.tar" >"$out/qelvuxauth-$version.tar.gz"
+  tar -xf "$source/source.tar" -C "$source"
+fi
 
 # build_release PRESET DEBUG_ARCHIVE [TOOLCHAIN]: configure and build from scratch, package
 # with cpack, and put the debug component's files in DEBUG_ARCHIVE (.tar.gz or .zip). With a

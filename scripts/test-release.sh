@@ -97,47 +97,58 @@ gpg --batch --quiet --passphrase '' --quick-gen-key 'QELVUXauth throw-away <rele
 unset GNUPGHOME
 
 # ---- two builds, different filesystems, paths, users' settings and times ----
+# The first in a clone on this filesystem, with a builder's own settings, each of which would
+# change a file of dist/, and a python3 found first on PATH (as a pyenv shim is), which the
+# release must not run. The second on a tmpfs, which lists a folder in another order, in the
+# folder the first's source archive unpacks into, verifying a signed copy of the first's dist/.
 first="$work/one place/qelvuxauth"
-mkdir -p "$elsewhere"
-mount -t tmpfs -o size=2g tmpfs "$elsewhere"
-second="$elsewhere/a longer/path/qelvuxauth-copy"
-for clone in "$first" "$second"; do
-  git clone --quiet --no-local --no-hardlinks "$root" "$clone"
-done
-# An untracked file, as a developer's notes would be; its text must reach no package.
-secret_note="private note $RANDOM$RANDOM, not for release"
-echo "$secret_note" >"$second/docs/zz-private-notes.md"
-# A builder's own settings, each of which would change a file of dist/.
+git clone --quiet --no-local --no-hardlinks "$root" "$first"
 home=$work/builder-home
 mkdir -p "$home"
 printf '[tar]\n\tumask = 0\n' >"$home/.gitconfig"
 printf '%%vendor Somebody Else\n%%distribution Their Own\n' >"$home/.rpmmacros"
-# A python3 found first on PATH (as a pyenv shim is): the release must not run it.
 shim=$work/shim
 mkdir -p "$shim"
 printf '#!/bin/sh\ntouch %q\nexec /usr/bin/python3 "$@"\n' "$work/shim-ran" >"$shim/python3"
 chmod +x "$shim/python3"
+# An untracked file, as a developer's notes would be; its text must reach no package.
+secret_note="private note $RANDOM$RANDOM, not for release"
+echo "$secret_note" >"$first/docs/zz-private-notes.md"
 
-# A change to the release's own steps in the work tree is refused, not followed.
-echo "# a local change" >>"$second/scripts/lib/common.sh"
-if (cd "$second" && ./scripts/release.sh >"$work/dirty.log" 2>&1); then
-  fail "release.sh ran with a changed scripts/lib/common.sh"
-elif grep -q "release's own steps differ from commit" "$work/dirty.log" &&
-     grep -q 'scripts/lib/common.sh' "$work/dirty.log" && [ ! -e "$second/dist" ]; then
-  pass "release.sh refuses a work tree whose scripts/ differ from the commit, and names them"
-else
-  cat "$work/dirty.log"
-  fail "release.sh does not name the changed script it refuses"
-fi
-git -C "$second" checkout --quiet -- scripts/lib/common.sh
+# refused DIR FILE [ARGS...]: release.sh ARGS in DIR, with FILE changed there, must stop before
+# building, name FILE, and leave no dist/.
+refused() {
+  local dir=$1 file=$2
+  shift 2
+  cp "$dir/$file" "$work/refused.orig"
+  echo "# a local change" >>"$dir/$file"
+  if (cd "$dir" && ./scripts/release.sh "$@" >"$work/refused.log" 2>&1); then
+    fail "release.sh ran with a changed $file in ${dir#"$work"/}"
+  elif grep -q 'steps differ from' "$work/refused.log" &&
+       grep -qF "$file" "$work/refused.log" && [ ! -e "$dir/dist" ] &&
+       [ ! -e "$dir/build-release-source" ]; then
+    pass "release.sh refuses a changed $file in ${dir#"$work"/} and names it"
+  else
+    cat "$work/refused.log"
+    fail "release.sh does not refuse a changed $file in ${dir#"$work"/}, naming it"
+  fi
+  cp "$work/refused.orig" "$dir/$file"
+}
+refused "$first" scripts/lib/common.sh
 
-if ! (cd "$first" && ./scripts/release.sh >"$work/first.log" 2>&1); then
+if ! (cd "$first" && HOME=$home PATH=$shim:$PATH ./scripts/release.sh >"$work/first.log" 2>&1)
+then
   cat "$work/first.log"
   echo "test-release.sh: the first release build failed"
   exit 1
 fi
 figure "release.sh, first build" "$((SECONDS - started)) s"
 cat "$first/dist/SHA256SUMS"
+if [ -e "$work/shim-ran" ]; then
+  fail "release.sh ran the python3 first on PATH"
+else
+  pass "release.sh ran none of the tools found first on the caller's PATH"
+fi
 version=$(sed -n 's/^Version: //p' "$first"/dist/*.buildinfo)
 commit=$(git rev-parse HEAD)
 signed=$work/signed
@@ -150,13 +161,22 @@ if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) QELVUX_SIGN_CERT=$keys/signer.
   echo "test-release.sh: release-sign.sh failed"
   exit 1
 fi
+
+mkdir -p "$elsewhere"
+mount -t tmpfs -o size=2g tmpfs "$elsewhere"
+source_archive=$first/dist/qelvuxauth-$version.tar.gz
+mkdir -p "$elsewhere/a longer/path"
+tar -xzf "$source_archive" -C "$elsewhere/a longer/path"
+second="$elsewhere/a longer/path/qelvuxauth-$version"
+echo "$secret_note" >"$second/docs/zz-private-notes.md"
+refused "$second" scripts/release-rpm.sh --source "$source_archive"
 second_started=$SECONDS
-if (cd "$second" && HOME=$home PATH=$shim:$PATH ./scripts/release.sh --verify "$signed" \
+if (cd "$second" && ./scripts/release.sh --source "$source_archive" --verify "$signed" \
       >"$work/second.log" 2>&1); then
-  pass "release.sh --verify of the signed release: every file identical, signatures removed"
+  pass "release.sh --source --verify of the signed release: every file identical, signatures removed"
 elif [ -f "$second/dist/SHA256SUMS" ]; then
   tail -30 "$work/second.log"
-  fail "release.sh --verify of the signed release found differences"
+  fail "release.sh --source --verify of the signed release found differences"
 else
   cat "$work/second.log"
   echo "test-release.sh: the second release build failed"
@@ -226,10 +246,12 @@ if [ -z "$missing" ] && grep -qx 'Build-Path: /usr/sbin:/usr/bin:/sbin:/bin' "$b
 else
   fail "the .buildinfo lacks${missing:- the PATH}"
 fi
-# Every archive's entries in order of their names (a folder's with its "/", as git archive
-# sorts), whatever order the filesystem gave them.
+# Every archive's entries in order of their names (a folder's with its "/"), whatever order the
+# filesystem gave them; the source archive is git's, in the order of the commit's tree, and only
+# regular modes whatever the builder's tar.umask.
 unsorted=""
 for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
+  [ "$archive" != "$dist/qelvuxauth-$version.tar.gz" ] || continue
   case $archive in
     *.zip) unzip -Z1 "$archive" ;;
     *) tar -tzf "$archive" ;;
@@ -240,12 +262,19 @@ if [ -z "$unsorted" ]; then
 else
   fail "entries not in order of their names in:$unsorted"
 fi
+if tar -tvzf "$dist/qelvuxauth-$version.tar.gz" | grep -Ev '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x) '
+then
+  fail "the source archive holds the entries above, of another mode than 644, 755 or a folder's 755"
+else
+  pass "the source archive's modes are 644 and 755, whatever the builder's tar.umask"
+fi
 # The verifying recipe names the package that differs before it builds anything.
 mkdir -p "$work/other-env"
 sed 's/^\( gcc-10\) [^ ]* /\1 0.0-other /' "$buildinfo" >"$work/other-env/x.buildinfo"
 cp "$dist/SHA256SUMS" "$work/other-env/"
-# In the second clone: a failed run leaves no dist/, not even a part.
-if (cd "$second" && ./scripts/release.sh --verify "$work/other-env" >"$work/verify.log" 2>&1); then
+# In the second folder: a failed run leaves no dist/, not even a part.
+if (cd "$second" && ./scripts/release.sh --source "$source_archive" --verify "$work/other-env" \
+      >"$work/verify.log" 2>&1); then
   fail "release.sh --verify accepted another build environment"
 elif grep -q 'gcc-10 in the build root: published 0.0-other, here ' "$work/verify.log" &&
      [ ! -e "$second/build-release-source/qelvuxauth-$version/build-release" ] &&
@@ -563,7 +592,7 @@ else
   fail "the signed release's SHA256SUMS.asc or SHA256SUMS does not hold"
 fi
 cp "$signed/SHA256SUMS" "$work/tampered"
-sed -i '1s/^./0/' "$work/tampered"
+sed -i '1s/^./x/' "$work/tampered"
 ! gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$work/tampered" 2>/dev/null ||
   fail "gpg --verify accepted a changed SHA256SUMS"
 python3 scripts/check_release_sbom.py "$signed" "$version" >"$work/sbom.log" 2>&1 ||

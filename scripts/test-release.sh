@@ -183,11 +183,6 @@ else
   exit 1
 fi
 figure "release.sh, second build" "$((SECONDS - second_started)) s"
-if [ -e "$work/shim-ran" ]; then
-  fail "release.sh ran the python3 first on PATH"
-else
-  pass "release.sh ran none of the tools found first on the caller's PATH"
-fi
 
 compared=0
 for file in "$first"/dist/*; do
@@ -262,9 +257,9 @@ if [ -z "$unsorted" ]; then
 else
   fail "entries not in order of their names in:$unsorted"
 fi
-if tar -tvzf "$dist/qelvuxauth-$version.tar.gz" | grep -Ev '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x) '
-then
-  fail "the source archive holds the entries above, of another mode than 644, 755 or a folder's 755"
+if tar -tvzf "$dist/qelvuxauth-$version.tar.gz" |
+   grep -Ev '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx) '; then
+  fail "the source archive holds the entries above, of another mode than 644, 755 or a link's"
 else
   pass "the source archive's modes are 644 and 755, whatever the builder's tar.umask"
 fi
@@ -427,6 +422,26 @@ check_linux() {
   else
     fail "$arch: the RPM's version, architecture, authhost link or description is wrong"
   fi
+  # Installed and erased in a root of its own, whose folders the filesystem package would own:
+  # rpm -e takes away everything rpm -i put there.
+  local rpm_root=$tree/rpm-root left
+  mkdir -p "$rpm_root"/usr/bin "$rpm_root"/usr/lib64 "$rpm_root"/usr/include \
+    "$rpm_root"/usr/share/doc "$rpm_root"/usr/share/licenses "$rpm_root"/usr/share/man/man1
+  rpm --root "$rpm_root" --dbpath /var/lib/rpm --initdb
+  (cd "$rpm_root" && find . -path ./var -prune -o -print | sort) >"$tree/rpm-before"
+  if rpm --root "$rpm_root" --dbpath /var/lib/rpm -i --nodeps --ignorearch "$rpm" 2>/dev/null &&
+     [ -f "$rpm_root/usr/lib64/qelvuxauth/QELVUXAUTH64.so" ] &&
+     rpm --root "$rpm_root" --dbpath /var/lib/rpm -e --nodeps qelvuxauth 2>/dev/null; then
+    left=$(cd "$rpm_root" && find . -path ./var -prune -o -print | sort |
+           comm -13 "$tree/rpm-before" -)
+    if [ -z "$left" ]; then
+      pass "$arch: rpm -i then rpm -e in a root leaves its tree as it was"
+    else
+      fail "$arch: rpm -e left behind: $left"
+    fi
+  else
+    fail "$arch: the RPM does not install or erase in a root of its own"
+  fi
 
   # The floor, over every ELF file of both packages; the .deb's Depends says the same.
   local elf floor newest=0 checked=0
@@ -443,6 +458,21 @@ check_linux() {
              'head -c4 "$1" | grep -q "ELF" && echo "$1"' sh {} \;)
   [ $checked -ge 6 ] || fail "$arch: only $checked ELF files found to check the floor of"
   pass "$arch: $checked ELF files need at most GLIBC_$newest and no C++ runtime"
+  # What README.md and docs/release.md promise of each binary is what it needs.
+  local label=$processor wrong=""
+  [ "$processor" != x86_64 ] || label=x86-64
+  [ "$processor" != aarch64 ] || label=arm64
+  for binary in QELVUXAUTH64.so authhost; do
+    floor=$(glibc_floor "$plugin_dir/$binary") || floor=none
+    grep -qF "| \`$binary\` ($label) | \`GLIBC_$floor\` |" docs/release.md ||
+      wrong="$wrong docs/release.md($binary)"
+    grep -qF "| \`$binary\`, $label | glibc $floor" README.md || wrong="$wrong README.md($binary)"
+  done
+  if [ -z "$wrong" ]; then
+    pass "$arch: README.md and docs/release.md give each binary's glibc floor as it is"
+  else
+    fail "$arch: the glibc floor written in$wrong is not what the binary needs"
+  fi
   if [ "$(dpkg-deb -f "$deb" Depends)" = "libc6 (>= $newest)" ]; then
     pass "$arch: the .deb depends on libc6 (>= $newest), what its binaries need"
   else

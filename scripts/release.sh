@@ -65,7 +65,7 @@ fi
 # tools, and what runs the arm64 authhost for its man page.
 # CPack writes the .debs with libarchive and zlib; help2man is perl.
 host_packages=(debootstrap git cmake cmake-data libarchive13 zlib1g dpkg-dev file zip unzip gzip
-  tar help2man perl perl-base libc6 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  tar binutils help2man perl perl-base libc6 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 gcc-mingw-w64-base gcc-mingw-w64-x86-64-posix-runtime
   mingw-w64-common mingw-w64-x86-64-dev qemu-user libc6-arm64-cross python3 rpm)
 need_packages "${host_packages[@]}"
@@ -240,9 +240,28 @@ build_release() {
   local archive=$PWD/$out/$debug_archive
   (
     cd "$dir/debug-stage"
-    # Files only: a folder entry would reset the owner and mode of an existing folder when the
-    # archive is unpacked over an installation.
-    find . -type f -printf '%P\n' | sort >"$dir/debug-files"
+    # Like every archive, the licence, notices, NEWS and SECURITY.md, in a folder of their own so
+    # that unpacking over an installation replaces none of the package's.
+    local docs=share/doc/qelvuxauth-debug file
+    mkdir -p "$docs"
+    for file in LICENSE NEWS SECURITY.md packaging/THIRD-PARTY-NOTICES; do
+      install -m 644 "$tree/$file" "$docs/"
+    done
+    # gdb finds a debug file by the binary's build ID in /usr/lib/debug/.build-id/ wherever the
+    # binary is (the .deb's folder or the RPM's): a link from there to each, beside its binary.
+    if [ "$debug_archive" != "${debug_archive%.tar.gz}" ]; then
+      local debug_file id debug_files
+      mapfile -t debug_files < <(find lib -name '*.debug' -type f | sort)
+      for debug_file in "${debug_files[@]}"; do
+        id=$(readelf -n "$debug_file" | sed -n 's/.*Build ID: //p')
+        [ -n "$id" ] || { echo "release.sh: $debug_file has no build ID" >&2; exit 1; }
+        mkdir -p "lib/debug/.build-id/${id:0:2}"
+        ln -s "../../../${debug_file#lib/}" "lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+      done
+    fi
+    # Files and links only: a folder entry would reset the owner and mode of an existing folder
+    # when the archive is unpacked over an installation.
+    find . \( -type f -o -type l \) -printf '%P\n' | sort >"$dir/debug-files"
     case $debug_archive in
       *.tar.gz)
         tar --no-recursion --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \

@@ -480,14 +480,15 @@ check_linux() {
          "GLIBC_$newest"
   fi
 
-  # The split-off symbols belong to exactly these binaries; the archive holds files only, so
-  # unpacking it over an installation changes no folder.
+  # The split-off symbols belong to exactly these binaries, beside them and under their build
+  # IDs; the archive holds files and links only, so unpacking it over an installation changes
+  # no folder.
   local debug_archive=$dist/qelvuxauth-$version-linux-$processor-debug.tar.gz
   tar -xzf "$debug_archive" -C "$tree/debug"
-  if tar -tvzf "$debug_archive" | grep -v '^-'; then
-    fail "$arch: the debug archive holds entries that are not files (above)"
+  if tar -tvzf "$debug_archive" | grep -v '^[-l]'; then
+    fail "$arch: the debug archive holds entries that are not files or links (above)"
   else
-    pass "$arch: the debug archive holds files only"
+    pass "$arch: the debug archive holds files and links only"
   fi
   local debug_file
   for binary in QELVUXAUTH64.so authhost; do
@@ -497,6 +498,15 @@ check_linux() {
       pass "$arch: $binary.debug has the build ID of $binary"
     else
       fail "$arch: no $binary.debug with the build ID of $binary in the debug archive"
+    fi
+    # Where gdb looks whichever package installed the binary: /usr/lib/debug/.build-id/.
+    local id link
+    id=$(build_id "$plugin_dir/$binary")
+    link=$tree/debug/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    if [ -L "$link" ] && [ "$(readlink -f "$link")" = "$(readlink -f "$debug_file")" ]; then
+      pass "$arch: lib/debug/.build-id/${id:0:2}/${id:2}.debug leads to $binary.debug"
+    else
+      fail "$arch: no link from lib/debug/.build-id/ by $binary's build ID to $binary.debug"
     fi
   done
   demo "$arch: the .deb's /usr/bin/authhost" "$@" "$tree/deb/usr/bin/authhost"
@@ -568,13 +578,14 @@ fi
 mkdir -p "$work/source"
 tar -xzf "$dist/qelvuxauth-$version.tar.gz" -C "$work/source"
 source_tree=$work/source/qelvuxauth-$version
-for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/amd64/rpm" "$work/arm64/deb" \
-            "$work/arm64/tgz" "$work/arm64/rpm" "$zip_tree" "$source_tree"; do
-  for name in NEWS SECURITY.md THIRD-PARTY-NOTICES; do
+for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/amd64/rpm" "$work/amd64/debug" \
+            "$work/arm64/deb" "$work/arm64/tgz" "$work/arm64/rpm" "$work/arm64/debug" \
+            "$zip_tree" "$work/zip-debug" "$source_tree"; do
+  for name in LICENSE NEWS SECURITY.md THIRD-PARTY-NOTICES; do
     [ -n "$(find "$tree" -name "$name" -type f)" ] || fail "no $name in ${tree#"$work"/}"
   done
 done
-pass "NEWS, SECURITY.md and THIRD-PARTY-NOTICES in every package and archive"
+pass "LICENSE, NEWS, SECURITY.md and THIRD-PARTY-NOTICES in every package and archive"
 # The notices name what is linked into each binary, with the licences' texts.
 notices=$(find "$zip_tree" -name THIRD-PARTY-NOTICES)
 for want in "GCC RUNTIME LIBRARY EXCEPTION" "winpthreads" "Zope Public License" \

@@ -575,9 +575,13 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunc
 }
 
 #if defined(_WIN32)
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH && kFault == kExitAtLoad) {
         ExitProcess(0);
+    }
+    // Unloaded by the host, not torn down with the process: where a finaliser runs.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        exitIfNamed("unload");
     }
     return TRUE;
 }

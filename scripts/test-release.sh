@@ -555,6 +555,20 @@ if [ "$(strings -a -el "$dll" | grep -cxF "$version")" -ge 2 ]; then
 else
   fail "the DLL's version resource does not say $version"
 fi
+# Its numeric version orders snapshots as the text does (the commit count fourth), and its
+# Comments string names the commit.
+count=$(sed -n 's/^[0-9.]*+git\([0-9]*\)\..*/\1/p' <<<"$version")
+want_numbers=$(project_version | awk -F. -v build="${count:-0}" '{ print $1 "." $2 "." $3 "." build }')
+numbers=$(python3 -c 'import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+ms, ls = struct.unpack_from("<II", data, at + 8) if at >= 0 else (0, 0)
+print("%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF))' "$dll")
+if [ "$numbers" = "$want_numbers" ] && strings -a -el "$dll" | grep -qxF "commit $commit"; then
+  pass "the DLL's numeric version is $numbers and its Comments name the commit"
+else
+  fail "the DLL's numeric version is $numbers, not $want_numbers, or it does not name the commit"
+fi
 # GetTickCount64 is Windows 6.0's (Vista): the header must not promise less.
 for image in "$dll" "$exe"; do
   header=$($objdump -p "$image")

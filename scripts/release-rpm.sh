@@ -28,8 +28,9 @@ fi
 # change the header): rpm's own macros and rc file only, and a HOME with nothing in it.
 # _topdir and the build root are fixed names under $work; no path of it reaches the package.
 mkdir "$work/home"
-macros=/usr/lib/rpm/macros:/usr/lib/rpm/macros.d/macros.*:/usr/lib/rpm/platform/%{_target}/macros
-macros=$macros:/usr/lib/rpm/fileattrs/*.attr
+# rpm expands the globs and the macro itself.
+macros='/usr/lib/rpm/macros:/usr/lib/rpm/macros.d/macros.*:/usr/lib/rpm/platform/%{_target}/macros'
+macros="$macros:/usr/lib/rpm/fileattrs/*.attr"
 HOME=$work/home rpmbuild --rcfile /usr/lib/rpm/rpmrc --macros "$macros" \
   -bb --quiet --target "$arch-linux" \
   --define "_topdir $work/rpm" --define "_rpmdir $out" --define "_build_name_fmt %%{NAME}-%%{VERSION}-%%{RELEASE}.%%{ARCH}.rpm" \

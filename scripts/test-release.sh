@@ -232,14 +232,14 @@ fi
 # What else wrote a shipped byte: CPack's libarchive and zlib, help2man's perl, and the python3
 # that ran (Debian's: release.sh runs with its own PATH).
 python_package=$(dpkg -S "$(readlink -f /usr/bin/python3)" | cut -d: -f1)
-missing=""
+unrecorded=""
 for package in libarchive13 zlib1g perl-base "$python_package"; do
-  grep -Eq "^ $package [^ ]+ [a-z0-9]+\$" "$buildinfo" || missing="$missing $package"
+  grep -Eq "^ $package [^ ]+ [a-z0-9]+\$" "$buildinfo" || unrecorded="$unrecorded $package"
 done
-if [ -z "$missing" ] && grep -qx 'Build-Path: /usr/sbin:/usr/bin:/sbin:/bin' "$buildinfo"; then
+if [ -z "$unrecorded" ] && grep -qx 'Build-Path: /usr/sbin:/usr/bin:/sbin:/bin' "$buildinfo"; then
   pass "the .buildinfo names libarchive, zlib, perl, $python_package and the PATH"
 else
-  fail "the .buildinfo lacks${missing:- the PATH}"
+  fail "the .buildinfo lacks${unrecorded:- the PATH}"
 fi
 # Every archive's entries in order of their names (a folder's with its "/"), whatever order the
 # filesystem gave them; the source archive is git's, in the order of the commit's tree, and only

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // library_image_test.cpp - what a file's own header says it is, and the version mark in its
-// notes, read from images made here byte by byte: both classes, both byte orders, notes in a
-// segment or only in a section, and headers that lie about their sizes.
+// notes, read from images made here byte by byte (both classes, both byte orders, notes in a
+// segment or only in a section, headers that lie about their sizes) and from real files the
+// build made with this machine's compiler and linker.
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -152,11 +154,25 @@ TEST(LibraryImage, TheVersionMarkIsFoundWhereverTheNotesAre) {
     Elf thirtyTwo = plain;
     thirtyTwo.is64 = false;
     thirtyTwo.machine = 3;
+    Elf thirtyTwoSectionOnly = thirtyTwo;
+    thirtyTwoSectionOnly.inSegment = false;
+    // Notes are padded to four bytes unless the table says eight: other alignments are read as
+    // four, as readers of notes do.
+    Elf alignedNone = plain;
+    alignedNone.align = 0;
+    Elf alignedOne = sectionOnly;
+    alignedOne.align = 1;
+    Elf alignedSixteen = plain;
+    alignedSixteen.align = 16;
     const Row rows[] = {{"plain", plain},
                         {"section_only", sectionOnly},
                         {"after_another_note", afterOthers},
                         {"other_byte_order", otherOrder},
-                        {"thirty_two_bit", thirtyTwo}};
+                        {"thirty_two_bit", thirtyTwo},
+                        {"thirty_two_bit_section_only", thirtyTwoSectionOnly},
+                        {"aligned_0", alignedNone},
+                        {"aligned_1", alignedOne},
+                        {"aligned_16", alignedSixteen}};
     for (const Row &row : rows) {
         LibraryImage image = inspect(makeElf(row.elf));
         EXPECT_TRUE(image.hasVersionMark) << row.name;
@@ -190,6 +206,35 @@ TEST(LibraryImage, NoOtherNoteCountsAsTheVersionMark) {
     EXPECT_EQ(inspect(makeElf(longest)).versionMark, std::string(128, '1'));
 }
 
+// Only the entries a header counts are read: a note table beyond the count is not the file's.
+TEST(LibraryImage, NoTableEntryPastItsCountIsRead) {
+    struct Row {
+        const char *name;
+        bool is64;
+        bool inSegment;
+        size_t count;  // offset of the entry count, set to zero
+        size_t next;   // offset of the header field after it, set to one
+    } const rows[] = {
+        {"program headers, 64-bit", true, true, 56, 58},
+        {"section headers, 64-bit", true, false, 60, 62},
+        {"program headers, 32-bit", false, true, 44, 46},
+        {"section headers, 32-bit", false, false, 48, 50},
+    };
+    for (const Row &row : rows) {
+        Elf elf;
+        elf.is64 = row.is64;
+        elf.inSegment = row.inSegment;
+        elf.notes = versionNote("1.0.0", elf.bigEndian);
+        Writer w;
+        w.bigEndian = elf.bigEndian;
+        w.bytes = makeElf(elf);
+        ASSERT_TRUE(inspect(w.bytes).hasVersionMark) << row.name;
+        w.put(row.count, 0, 2);
+        w.put(row.next, 1, 2);
+        EXPECT_FALSE(inspect(w.bytes).hasVersionMark) << row.name;
+    }
+}
+
 // Sizes and offsets that point outside the file or wrap around are read as no note at all.
 TEST(LibraryImage, HeadersThatLieAboutTheirSizesAreReadSafely) {
     Elf elf;
@@ -221,6 +266,101 @@ TEST(LibraryImage, HeadersThatLieAboutTheirSizesAreReadSafely) {
     }
 }
 
+#if defined(QELVUX_IMAGE_FIXTURES)
+std::string readFixture(const std::string &name) {
+    std::string path = std::string(QELVUX_IMAGE_FIXTURES) + "/" + name;
+    std::string bytes;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << path;
+        return bytes;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, got);
+    }
+    fclose(file);
+    return bytes;
+}
+#endif
+
+// Files a linker wrote, not images made to match the reader: each header field is read at the
+// offset its class puts it, a note is found through the sections when no segment holds it (an
+// object has no program headers at all), and each kind of file is named for what it is.
+TEST(LibraryImage, RealFilesOfEachKindAreReadForWhatTheyAre) {
+#if !defined(QELVUX_IMAGE_FIXTURES)
+    GTEST_SKIP() << "this build has no compiler and linker for the real files";
+#else
+    const std::string here = "this authhost runs on " + expectedLibraryDescription();
+    const std::string notLibrary = "not a shared library";
+    const std::string windows = "a Windows library; this authhost loads ELF shared objects";
+    const std::string mark = "7.6.5+fixture";
+    struct Row {
+        const char *file;
+        const char *description;
+        bool loadable;
+        std::string problem;
+        std::string versionMark;  // empty: none
+    };
+    const Row rows[] = {
+        {"library64.so", "ELF 64-bit LSB shared object, x86-64", true, "", mark},
+        {"library64_sections_only.so", "ELF 64-bit LSB shared object, x86-64", true, "", mark},
+        {"object64.o", "ELF 64-bit LSB relocatable object, x86-64", false, notLibrary, mark},
+        {"program64", "ELF 64-bit LSB executable, x86-64", false, notLibrary, mark},
+        {"library32.so", "ELF 32-bit LSB shared object, Intel 80386", false, here, mark},
+        {"library32_sections_only.so", "ELF 32-bit LSB shared object, Intel 80386", false, here,
+         mark},
+        {"object32.o", "ELF 32-bit LSB relocatable object, Intel 80386", false, notLibrary, mark},
+        {"library64.dll", "PE32+ DLL, x86-64", false, windows, ""},
+        {"program64.exe", "PE32+ executable, x86-64", false, windows, ""},
+        {"library32.dll", "PE32 DLL, x86", false, windows, ""},
+        {"program32.exe", "PE32 executable, x86", false, windows, ""},
+    };
+    for (const Row &row : rows) {
+        std::string bytes = readFixture(row.file);
+        ASSERT_FALSE(bytes.empty()) << row.file;
+        LibraryImage image = inspect(bytes);
+        EXPECT_EQ(image.description, row.description) << row.file;
+        EXPECT_EQ(image.loadableHere, row.loadable) << row.file;
+        EXPECT_EQ(image.problem, row.problem) << row.file;
+        EXPECT_EQ(image.hasVersionMark, !row.versionMark.empty()) << row.file;
+        EXPECT_EQ(image.versionMark, row.versionMark) << row.file;
+    }
+#endif
+}
+
+// A library with its section headers gone, as some strip tools leave it: the note is then found
+// through the program headers alone.
+TEST(LibraryImage, RealLibrariesWithoutSectionHeadersStillShowTheirMark) {
+#if !defined(QELVUX_IMAGE_FIXTURES)
+    GTEST_SKIP() << "this build has no compiler and linker for the real files";
+#else
+    const struct {
+        const char *file;
+        bool is64;
+    } rows[] = {{"library64.so", true}, {"library32.so", false}};
+    for (const auto &row : rows) {
+        Writer w;
+        w.bytes = readFixture(row.file);
+        ASSERT_GT(w.bytes.size(), 64u) << row.file;
+        w.put(row.is64 ? 40 : 32, 0, row.is64 ? 8 : 4);  // e_shoff
+        w.put(row.is64 ? 60 : 48, 0, 2);                 // e_shnum
+        LibraryImage image = inspect(w.bytes);
+        EXPECT_TRUE(image.hasVersionMark) << row.file;
+        EXPECT_EQ(image.versionMark, "7.6.5+fixture") << row.file;
+    }
+    // Without either table nothing is found.
+    Writer w;
+    w.bytes = readFixture("library64.so");
+    ASSERT_GT(w.bytes.size(), 64u);
+    w.put(40, 0, 8);
+    w.put(56, 0, 2);  // e_phnum
+    w.put(60, 0, 2);
+    EXPECT_FALSE(inspect(w.bytes).hasVersionMark);
+#endif
+}
+
 #if !defined(_WIN32)
 // Where the host is an ELF system: what it can load and what it cannot.
 TEST(LibraryImage, WhatTheFileIsIsNamed) {
@@ -248,21 +388,33 @@ TEST(LibraryImage, WhatTheFileIsIsNamed) {
         std::string problem;
     };
     const std::string here = "this authhost runs on " + expectedLibraryDescription();
+    const std::string hostElf = std::string("ELF 64-bit ") + (kHostBigEndian ? "MSB " : "LSB ");
+    const std::string hostMachine =
+        expectedLibraryDescription().substr(expectedLibraryDescription().find(", "));
+    std::string damagedOrder = makeElf(host);
+    damagedOrder[5] = 0;
+    const std::string noClass = "its ELF header names no valid class or byte order";
     const Row rows[] = {
         {"host", makeElf(host), true, expectedLibraryDescription(), ""},
         {"foreign", makeElf(foreign), false,
          std::string("ELF 64-bit ") + (kHostBigEndian ? "MSB" : "LSB") + " shared object, " +
              (kHostMachine == 183 ? "x86-64" : "AArch64"),
          here},
-        {"executable", makeElf(executable), false, "", "not a shared library"},
-        {"relocatable", makeElf(relocatable), false, "", "not a shared library"},
+        {"executable", makeElf(executable), false, hostElf + "executable" + hostMachine,
+         "not a shared library"},
+        {"relocatable", makeElf(relocatable), false, hostElf + "relocatable object" + hostMachine,
+         "not a shared library"},
+        // Nothing but the identification: every later field reads as zero.
+        {"identification_only", makeElf(host).substr(0, 16), false,
+         hostElf + "file of type 0, machine 0", "not a shared library"},
         {"thirty_two", makeElf(thirtyTwo), false,
          std::string("ELF 32-bit ") + (kHostBigEndian ? "MSB" : "LSB") +
              " shared object, Intel 80386",
          here},
         {"other_order", makeElf(otherOrder), false, "", here},
         {"unknown_machine", makeElf(unknownMachine), false, "", here},
-        {"damaged", damaged, false, "a damaged ELF file", ""},
+        {"damaged", damaged, false, "a damaged ELF file", noClass},
+        {"damaged_order", damagedOrder, false, "a damaged ELF file", noClass},
         {"empty", "", false, "an empty file", ""},
         {"text", "#!/bin/sh\necho not a library\n", false, "not a library", ""},
     };
@@ -323,6 +475,34 @@ TEST(LibraryImage, WindowsFilesAreNamedForWhatTheyAre) {
     // Just too short for the PE header's pointer.
     EXPECT_EQ(inspect(dos.substr(0, 0x3f)).description, "not a library");
     EXPECT_EQ(inspect(dos.substr(0, 0x40)).description, "an MS-DOS program");
+}
+
+TEST(LibraryImage, EachKnownMachineIsNamed) {
+    const struct {
+        uint16_t machine;
+        const char *name;
+    } elfRows[] = {{3, "Intel 80386"}, {8, "MIPS"},       {20, "PowerPC"}, {21, "PowerPC64"},
+                   {22, "IBM S/390"},  {40, "ARM"},       {62, "x86-64"},  {183, "AArch64"},
+                   {243, "RISC-V"},    {23, "machine 23"}};
+    for (const auto &row : elfRows) {
+        Elf elf;
+        elf.bigEndian = false;
+        elf.machine = row.machine;
+        EXPECT_EQ(inspect(makeElf(elf)).description,
+                  std::string("ELF 64-bit LSB shared object, ") + row.name);
+    }
+    const struct {
+        uint16_t machine;
+        const char *name;
+    } peRows[] = {{0x14c, "x86"},
+                  {0x8664, "x86-64"},
+                  {0xaa64, "ARM64"},
+                  {0x1c4, "ARM"},
+                  {0x1c0, "machine 448"}};
+    for (const auto &row : peRows) {
+        EXPECT_EQ(inspect(makePe(row.machine, 0x2022, 0x20b)).description,
+                  std::string("PE32+ DLL, ") + row.name);
+    }
 }
 
 }  // namespace

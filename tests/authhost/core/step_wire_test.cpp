@@ -11,6 +11,8 @@ namespace {
 
 using namespace qelvux::authhost;
 
+// Every field differs from its default and from the fields beside it, so that a field dropped,
+// swapped or read as its neighbour shows.
 Step fullStep() {
     Step step;
     step.operation = "gss_init_sec_context";
@@ -24,24 +26,36 @@ Step fullStep() {
     step.major = 0x000d0000u;
     step.minorWritten = true;
     step.minor = 0xffffffffu;
-    step.majorText = {true, 0, true, "major"};
-    step.minorText = {true, 0x00010000u, false, ""};
+    step.majorText = {true, 0x00020000u, false, "major"};
+    step.minorText = {false, 0x00010000u, true, "minor"};
     step.log = {{2, "one", 3}, {-1, "", -5}};
     step.notes = {"a", "b"};
     step.hint = "hint";
     return step;
 }
 
-TEST(StepWire, AStepComesBackAsItWent) {
-    SecretBytes stream;
-    encodeStep(fullStep(), &stream);
-    size_t offset = 0;
-    WireRecord record;
-    ASSERT_EQ(nextRecord(stream.data(), stream.size(), &offset, &record), WireParse::kRecord);
-    EXPECT_EQ(offset, stream.size());
-    Step back;
-    ASSERT_TRUE(decodeStep(record, &back));
-    Step sent = fullStep();
+// The other value of every flag and kind, and empty lists.
+Step otherStep() {
+    Step step;
+    step.operation = "gss_release_buffer";
+    step.kind = StepKind::kPluginCode;
+    step.code = 7;
+    step.errorTextLength = -1;
+    step.major = 1;
+    step.minor = 2;
+    step.majorText = {false, 3, true, ""};
+    step.minorText = {true, 4, false, "x"};
+    return step;
+}
+
+void expectSameText(const StatusText &back, const StatusText &sent, const char *name) {
+    EXPECT_EQ(back.asked, sent.asked) << name;
+    EXPECT_EQ(back.displayMajor, sent.displayMajor) << name;
+    EXPECT_EQ(back.delivered, sent.delivered) << name;
+    EXPECT_EQ(back.text, sent.text) << name;
+}
+
+void expectSameStep(const Step &back, const Step &sent) {
     EXPECT_EQ(back.operation, sent.operation);
     EXPECT_EQ(back.what, sent.what);
     EXPECT_EQ(back.kind, sent.kind);
@@ -53,15 +67,32 @@ TEST(StepWire, AStepComesBackAsItWent) {
     EXPECT_EQ(back.major, sent.major);
     EXPECT_EQ(back.minorWritten, sent.minorWritten);
     EXPECT_EQ(back.minor, sent.minor);
-    EXPECT_EQ(back.majorText.text, "major");
-    EXPECT_EQ(back.minorText.displayMajor, 0x00010000u);
-    EXPECT_FALSE(back.minorText.delivered);
-    ASSERT_EQ(back.log.size(), 2u);
-    EXPECT_EQ(back.log[1].level, -1);
-    EXPECT_EQ(back.log[1].length, -5);
-    EXPECT_EQ(back.log[0].text, "one");
+    expectSameText(back.majorText, sent.majorText, "majorText");
+    expectSameText(back.minorText, sent.minorText, "minorText");
+    ASSERT_EQ(back.log.size(), sent.log.size());
+    for (size_t i = 0; i < sent.log.size(); ++i) {
+        EXPECT_EQ(back.log[i].level, sent.log[i].level) << i;
+        EXPECT_EQ(back.log[i].text, sent.log[i].text) << i;
+        EXPECT_EQ(back.log[i].length, sent.log[i].length) << i;
+    }
     EXPECT_EQ(back.notes, sent.notes);
     EXPECT_EQ(back.hint, sent.hint);
+}
+
+TEST(StepWire, AStepComesBackAsItWent) {
+    for (const Step &sent : {fullStep(), otherStep()}) {
+        SCOPED_TRACE(sent.operation);
+        SecretBytes stream;
+        encodeStep(sent, &stream);
+        size_t offset = 0;
+        WireRecord record;
+        ASSERT_EQ(nextRecord(stream.data(), stream.size(), &offset, &record), WireParse::kRecord);
+        EXPECT_EQ(record.tag, WireTag::kStep);
+        EXPECT_EQ(offset, stream.size());
+        Step back;
+        ASSERT_TRUE(decodeStep(record, &back));
+        expectSameStep(back, sent);
+    }
 }
 
 TEST(StepWire, ACutOrChangedStreamIsNeverReadPastItsEnd) {

@@ -148,6 +148,12 @@ TEST(LibraryImage, TheVersionMarkIsFoundWhereverTheNotesAre) {
     afterOthers.align = 8;
     afterOthers.notes = note("GNU", 5, std::string(16, '\x01'), plain.bigEndian, 8) +
                         versionNote("1.2.3+git20261224.abcdef0", plain.bigEndian, 8);
+    // Sizes that are not a multiple of four before the mark: the padding is skipped, not the
+    // size rounded down.
+    Elf afterOddSizes = plain;
+    afterOddSizes.notes = note("GO", 3, std::string(5, '\x02'), plain.bigEndian) +
+                          note("GNU", 4, std::string(6, '\x03'), plain.bigEndian) +
+                          versionNote("1.2.3+git20261224.abcdef0", plain.bigEndian);
     Elf otherOrder = plain;
     otherOrder.bigEndian = !plain.bigEndian;
     otherOrder.notes = versionNote("1.2.3+git20261224.abcdef0", otherOrder.bigEndian);
@@ -164,9 +170,34 @@ TEST(LibraryImage, TheVersionMarkIsFoundWhereverTheNotesAre) {
     alignedOne.align = 1;
     Elf alignedSixteen = plain;
     alignedSixteen.align = 16;
+    // Eight-byte padding read from a section header and from the 32-bit tables too.
+    Elf afterOthersSectionOnly = afterOthers;
+    afterOthersSectionOnly.inSegment = false;
+    Elf afterOthersThirtyTwo = afterOthers;
+    afterOthersThirtyTwo.is64 = false;
+    Elf afterOthersThirtyTwoSectionOnly = afterOthersSectionOnly;
+    afterOthersThirtyTwoSectionOnly.is64 = false;
+    // An alignment is its whole field: eight in the low bytes only is not eight.
+    Elf eightLowSegment = afterOddSizes;
+    eightLowSegment.align = 0x0100000000000008u;
+    Elf eightLowSection = eightLowSegment;
+    eightLowSection.inSegment = false;
+    Elf eightLowThirtyTwo = afterOddSizes;
+    eightLowThirtyTwo.is64 = false;
+    eightLowThirtyTwo.align = 0x01000008u;
+    Elf eightLowThirtyTwoSection = eightLowThirtyTwo;
+    eightLowThirtyTwoSection.inSegment = false;
     const Row rows[] = {{"plain", plain},
                         {"section_only", sectionOnly},
                         {"after_another_note", afterOthers},
+                        {"after_notes_of_odd_sizes", afterOddSizes},
+                        {"after_another_note_section_only", afterOthersSectionOnly},
+                        {"after_another_note_32", afterOthersThirtyTwo},
+                        {"after_another_note_32_section_only", afterOthersThirtyTwoSectionOnly},
+                        {"eight_in_the_low_bytes", eightLowSegment},
+                        {"eight_in_the_low_bytes_section", eightLowSection},
+                        {"eight_in_the_low_bytes_32", eightLowThirtyTwo},
+                        {"eight_in_the_low_bytes_32_section", eightLowThirtyTwoSection},
                         {"other_byte_order", otherOrder},
                         {"thirty_two_bit", thirtyTwo},
                         {"thirty_two_bit_section_only", thirtyTwoSectionOnly},
@@ -231,6 +262,39 @@ TEST(LibraryImage, NoTableEntryPastItsCountIsRead) {
         ASSERT_TRUE(inspect(w.bytes).hasVersionMark) << row.name;
         w.put(row.count, 0, 2);
         w.put(row.next, 1, 2);
+        EXPECT_FALSE(inspect(w.bytes).hasVersionMark) << row.name;
+    }
+}
+
+// A table whose last entry ends where the file ends is read whole.
+TEST(LibraryImage, ATableThatEndsTheFileIsRead) {
+    struct Row {
+        const char *name;
+        bool is64;
+        bool inSegment;
+        size_t entrySize;
+        size_t tableOffset;  // e_phoff or e_shoff
+    } const rows[] = {
+        {"program headers, 64-bit", true, true, 56, 32},
+        {"section headers, 64-bit", true, false, 64, 40},
+        {"program headers, 32-bit", false, true, 32, 28},
+        {"section headers, 32-bit", false, false, 40, 32},
+    };
+    for (const Row &row : rows) {
+        Elf elf;
+        elf.is64 = row.is64;
+        elf.inSegment = row.inSegment;
+        elf.notes = versionNote("1.0.0", elf.bigEndian);
+        Writer w;
+        w.bigEndian = elf.bigEndian;
+        w.bytes = makeElf(elf);
+        const size_t moved = w.bytes.size();
+        w.bytes += w.bytes.substr(0x100, row.entrySize);
+        w.put(row.tableOffset, moved, row.is64 ? 8 : 4);
+        LibraryImage image = inspect(w.bytes);
+        EXPECT_EQ(image.versionMark, "1.0.0") << row.name;
+        // One byte short of the entry, it is not read.
+        w.bytes.pop_back();
         EXPECT_FALSE(inspect(w.bytes).hasVersionMark) << row.name;
     }
 }
@@ -330,8 +394,8 @@ TEST(LibraryImage, RealFilesOfEachKindAreReadForWhatTheyAre) {
 #endif
 }
 
-// A library with its section headers gone, as some strip tools leave it: the note is then found
-// through the program headers alone.
+// A library whose header counts no section headers, as some strip tools leave it: the note is
+// then found through the program headers alone.
 TEST(LibraryImage, RealLibrariesWithoutSectionHeadersStillShowTheirMark) {
 #if !defined(QELVUX_IMAGE_FIXTURES)
     GTEST_SKIP() << "this build has no compiler and linker for the real files";
@@ -344,8 +408,7 @@ TEST(LibraryImage, RealLibrariesWithoutSectionHeadersStillShowTheirMark) {
         Writer w;
         w.bytes = readFixture(row.file);
         ASSERT_GT(w.bytes.size(), 64u) << row.file;
-        w.put(row.is64 ? 40 : 32, 0, row.is64 ? 8 : 4);  // e_shoff
-        w.put(row.is64 ? 60 : 48, 0, 2);                 // e_shnum
+        w.put(row.is64 ? 60 : 48, 0, 2);  // e_shnum; e_shoff still points at the old table
         LibraryImage image = inspect(w.bytes);
         EXPECT_TRUE(image.hasVersionMark) << row.file;
         EXPECT_EQ(image.versionMark, "7.6.5+fixture") << row.file;
@@ -472,6 +535,10 @@ TEST(LibraryImage, WindowsFilesAreNamedForWhatTheyAre) {
     dos[0x80] = 'X';
     EXPECT_EQ(inspect(dos).description, "an MS-DOS program");
     EXPECT_EQ(inspect(dos).problem, "it has no PE header");
+    // The PE header's offset is all four bytes of its field.
+    std::string farHeader = makePe(0x8664, 0x2022, 0x20b);
+    farHeader[0x3f] = 1;
+    EXPECT_EQ(inspect(farHeader).description, "an MS-DOS program");
     // Just too short for the PE header's pointer.
     EXPECT_EQ(inspect(dos.substr(0, 0x3f)).description, "not a library");
     EXPECT_EQ(inspect(dos.substr(0, 0x40)).description, "an MS-DOS program");

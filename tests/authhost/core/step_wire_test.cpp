@@ -95,6 +95,39 @@ TEST(StepWire, AStepComesBackAsItWent) {
     }
 }
 
+// A step is its fields and nothing else: a payload cut anywhere, or with a byte more, is not one.
+TEST(StepWire, APayloadOfAnyOtherLengthIsNoStep) {
+    SecretBytes stream;
+    encodeStep(fullStep(), &stream);
+    std::string payload(stream.chars() + kWireHeaderSize, stream.size() - kWireHeaderSize);
+    std::string longer = payload + std::string(1, '\0');
+    Step step;
+    WireRecord record;
+    record.tag = WireTag::kStep;
+    record.payload = reinterpret_cast<const unsigned char *>(payload.data());
+    record.size = payload.size();
+    ASSERT_TRUE(decodeStep(record, &step));
+    for (size_t size = 0; size < payload.size(); ++size) {
+        record.size = size;
+        Step cut;
+        EXPECT_FALSE(decodeStep(record, &cut)) << size;
+    }
+    record.payload = reinterpret_cast<const unsigned char *>(longer.data());
+    record.size = longer.size();
+    EXPECT_FALSE(decodeStep(record, &step));
+    uint32_t major = 0;
+    const unsigned char done[] = {1, 2, 3, 4, 5};
+    record.tag = WireTag::kDone;
+    record.payload = done;
+    record.size = 4;
+    ASSERT_TRUE(decodeDone(record, &major));
+    EXPECT_EQ(major, 0x04030201u);
+    for (size_t size : {size_t{0}, size_t{3}, size_t{5}}) {
+        record.size = size;
+        EXPECT_FALSE(decodeDone(record, &major)) << size;
+    }
+}
+
 TEST(StepWire, ACutOrChangedStreamIsNeverReadPastItsEnd) {
     SecretBytes stream;
     encodeStep(fullStep(), &stream);

@@ -78,12 +78,18 @@ struct Elf {
     std::string notes;
     bool inSegment = true;  // else only in a section
     uint64_t align = 4;
+    // Every byte the reader should not look at is 0xa5, not zero: a field read one byte too wide
+    // or at the wrong offset then reads garbage.
+    bool filled = false;
 };
 
 // A header, one program header or one section header for the notes, and the notes at 0x200.
 std::string makeElf(const Elf &elf) {
     Writer w;
     w.bigEndian = elf.bigEndian;
+    if (elf.filled) {
+        w.bytes.assign(0x200, '\xa5');
+    }
     w.text(0,
            "\x7f"
            "ELF");
@@ -205,9 +211,14 @@ TEST(LibraryImage, TheVersionMarkIsFoundWhereverTheNotesAre) {
                         {"aligned_1", alignedOne},
                         {"aligned_16", alignedSixteen}};
     for (const Row &row : rows) {
-        LibraryImage image = inspect(makeElf(row.elf));
-        EXPECT_TRUE(image.hasVersionMark) << row.name;
-        EXPECT_EQ(image.versionMark, "1.2.3+git20261224.abcdef0") << row.name;
+        for (bool filled : {false, true}) {
+            Elf elf = row.elf;
+            elf.filled = filled;
+            LibraryImage image = inspect(makeElf(elf));
+            EXPECT_TRUE(image.hasVersionMark) << row.name << (filled ? ", filled" : "");
+            EXPECT_EQ(image.versionMark, "1.2.3+git20261224.abcdef0")
+                << row.name << (filled ? ", filled" : "");
+        }
     }
 }
 
@@ -296,6 +307,50 @@ TEST(LibraryImage, ATableThatEndsTheFileIsRead) {
         // One byte short of the entry, it is not read.
         w.bytes.pop_back();
         EXPECT_FALSE(inspect(w.bytes).hasVersionMark) << row.name;
+    }
+}
+
+// Each offset and size is its whole field: with its top byte set it points outside the file,
+// whatever its low bytes say.
+TEST(LibraryImage, AnOffsetOrSizeIsItsWholeField) {
+    struct Layout {
+        const char *name;
+        bool is64;
+        bool inSegment;
+        size_t tableOffset;  // e_phoff or e_shoff
+        size_t noteOffset;   // p_offset or sh_offset, from the entry
+        size_t noteSize;     // p_filesz or sh_size, from the entry
+    } const layouts[] = {
+        {"program headers, 64-bit", true, true, 32, 8, 32},
+        {"section headers, 64-bit", true, false, 40, 24, 32},
+        {"program headers, 32-bit", false, true, 28, 4, 16},
+        {"section headers, 32-bit", false, false, 32, 16, 20},
+    };
+    for (const Layout &layout : layouts) {
+        Elf elf;
+        elf.is64 = layout.is64;
+        elf.inSegment = layout.inSegment;
+        elf.notes = versionNote("1.0.0", elf.bigEndian);
+        const int width = layout.is64 ? 8 : 4;
+        const uint64_t top = uint64_t{1} << (8 * width - 8);
+        const struct {
+            const char *name;
+            size_t at;
+            uint64_t value;
+        } fields[] = {
+            {"table offset", layout.tableOffset, 0x100},
+            {"note offset", 0x100 + layout.noteOffset, 0x200},
+            {"note size", 0x100 + layout.noteSize, elf.notes.size()},
+        };
+        for (const auto &field : fields) {
+            Writer w;
+            w.bigEndian = elf.bigEndian;
+            w.bytes = makeElf(elf);
+            w.put(field.at, field.value, width);
+            ASSERT_TRUE(inspect(w.bytes).hasVersionMark) << layout.name << ", " << field.name;
+            w.put(field.at, field.value | top, width);
+            EXPECT_FALSE(inspect(w.bytes).hasVersionMark) << layout.name << ", " << field.name;
+        }
     }
 }
 

@@ -128,6 +128,35 @@ TEST(StepWire, APayloadOfAnyOtherLengthIsNoStep) {
     }
 }
 
+// Every byte of the length counts, up to the largest payload a record may have.
+TEST(StepWire, ARecordOfAnyLengthKeepsItsLength) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{0xff}, size_t{0x100}, size_t{0x8000},
+                        size_t{0x12345}, size_t{kMaxWirePayload}}) {
+        std::string text(size, 'x');
+        if (size > 0) {
+            text[size - 1] = 'y';
+        }
+        SecretBytes stream;
+        encodeText(WireTag::kFault, text, &stream);
+        ASSERT_EQ(stream.size(), kWireHeaderSize + size);
+        size_t offset = 0;
+        WireRecord record;
+        ASSERT_EQ(nextRecord(stream.data(), stream.size(), &offset, &record), WireParse::kRecord)
+            << size;
+        EXPECT_EQ(record.tag, WireTag::kFault);
+        EXPECT_EQ(record.size, size);
+        EXPECT_EQ(offset, stream.size());
+        EXPECT_EQ(decodeText(record), text) << size;
+    }
+    const unsigned char tooLong[] = {6, 0x01, 0x00, 0x10, 0x00};  // one byte past the largest
+    size_t offset = 0;
+    WireRecord record;
+    EXPECT_EQ(nextRecord(tooLong, sizeof tooLong, &offset, &record), WireParse::kCorrupt);
+    const unsigned char largest[] = {6, 0x00, 0x00, 0x10, 0x00};
+    EXPECT_EQ(nextRecord(largest, sizeof largest, &offset, &record), WireParse::kNeedMore);
+    EXPECT_EQ(offset, 0u);
+}
+
 TEST(StepWire, ACutOrChangedStreamIsNeverReadPastItsEnd) {
     SecretBytes stream;
     encodeStep(fullStep(), &stream);

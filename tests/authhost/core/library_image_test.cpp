@@ -409,7 +409,7 @@ std::string readFixture(const std::string &name) {
 // object has no program headers at all), and each kind of file is named for what it is.
 TEST(LibraryImage, RealFilesOfEachKindAreReadForWhatTheyAre) {
 #if !defined(QELVUX_IMAGE_FIXTURES)
-    GTEST_SKIP() << "this build has no compiler and linker for the real files";
+    GTEST_SKIP() << "this build makes no real files: they need GNU tools for x86-64 ELF and PE";
 #else
     const std::string here = "this authhost runs on " + expectedLibraryDescription();
     const std::string notLibrary = "not a shared library";
@@ -453,7 +453,7 @@ TEST(LibraryImage, RealFilesOfEachKindAreReadForWhatTheyAre) {
 // then found through the program headers alone.
 TEST(LibraryImage, RealLibrariesWithoutSectionHeadersStillShowTheirMark) {
 #if !defined(QELVUX_IMAGE_FIXTURES)
-    GTEST_SKIP() << "this build has no compiler and linker for the real files";
+    GTEST_SKIP() << "this build makes no real files: they need GNU tools for x86-64 ELF and PE";
 #else
     const struct {
         const char *file;
@@ -566,26 +566,38 @@ std::string makePe(uint16_t machine, uint16_t characteristics, uint16_t magic) {
 }
 
 TEST(LibraryImage, WindowsFilesAreNamedForWhatTheyAre) {
+    const std::string here = "this authhost runs on " + expectedLibraryDescription();
     struct Row {
         const char *name;
         std::string bytes;
         const char *description;
+        std::string windowsProblem;  // empty: a Windows authhost loads it
     } const rows[] = {
-        {"dll64", makePe(0x8664, 0x2022, 0x20b), "PE32+ DLL, x86-64"},
-        {"dll32", makePe(0x14c, 0x2102, 0x10b), "PE32 DLL, x86"},
-        {"arm64_dll", makePe(0xaa64, 0x2022, 0x20b), "PE32+ DLL, ARM64"},
-        {"exe", makePe(0x8664, 0x0022, 0x20b), "PE32+ executable, x86-64"},
-        {"unknown", makePe(0x1234, 0x2022, 0x20b), "PE32+ DLL, machine 4660"},
+        {"dll64", makePe(0x8664, 0x2022, 0x20b), "PE32+ DLL, x86-64", ""},
+        {"dll32", makePe(0x14c, 0x2102, 0x10b), "PE32 DLL, x86", here},
+        {"pe32_dll_x64", makePe(0x8664, 0x2022, 0x10b), "PE32 DLL, x86-64", here},
+        {"arm64_dll", makePe(0xaa64, 0x2022, 0x20b), "PE32+ DLL, ARM64", here},
+        {"exe", makePe(0x8664, 0x0022, 0x20b), "PE32+ executable, x86-64", "not a DLL"},
+        {"unknown", makePe(0x1234, 0x2022, 0x20b), "PE32+ DLL, machine 4660", here},
     };
     for (const Row &row : rows) {
         LibraryImage image = inspect(row.bytes);
         EXPECT_EQ(image.description, row.description) << row.name;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+        EXPECT_EQ(image.loadableHere, row.windowsProblem.empty()) << row.name;
+        EXPECT_EQ(image.problem, row.windowsProblem) << row.name;
+#else
         EXPECT_FALSE(image.loadableHere) << row.name;
         EXPECT_EQ(image.problem, "a Windows library; this authhost loads ELF shared objects")
             << row.name;
 #endif
     }
+#if defined(_WIN32)
+    Elf elf;
+    elf.machine = 62;
+    EXPECT_EQ(inspect(makeElf(elf)).problem, "this authhost loads Windows DLLs");
+    EXPECT_EQ(expectedLibraryDescription(), "PE32+ DLL, x86-64");
+#endif
     std::string dos = makePe(0x8664, 0x2022, 0x20b);
     dos[0x80] = 'X';
     EXPECT_EQ(inspect(dos).description, "an MS-DOS program");

@@ -277,6 +277,44 @@ TEST(LibraryImage, NoTableEntryPastItsCountIsRead) {
     }
 }
 
+// The note's entry second in its table, after an empty one: found when two entries are counted,
+// not when one is, and at the stride the header gives even when that is wider than an entry.
+TEST(LibraryImage, EntriesAreCountedAndSteppedAsTheHeaderSays) {
+    struct Row {
+        const char *name;
+        bool is64;
+        bool inSegment;
+        size_t tableOffset;  // e_phoff or e_shoff
+        size_t entrySize;    // e_phentsize or e_shentsize; the count follows it
+    } const rows[] = {
+        {"program headers, 64-bit", true, true, 32, 54},
+        {"section headers, 64-bit", true, false, 40, 58},
+        {"program headers, 32-bit", false, true, 28, 42},
+        {"section headers, 32-bit", false, false, 32, 46},
+    };
+    for (const Row &row : rows) {
+        Elf elf;
+        elf.is64 = row.is64;
+        elf.inSegment = row.inSegment;
+        elf.notes = versionNote("1.0.0", elf.bigEndian);
+        const size_t entry = row.is64 ? (row.inSegment ? 56 : 64) : (row.inSegment ? 32 : 40);
+        for (size_t stride : {entry, entry + 0x100}) {
+            Writer w;
+            w.bigEndian = elf.bigEndian;
+            w.bytes = makeElf(elf);
+            // A new table at the end: an entry of zeros, then the note's entry.
+            const size_t table = w.bytes.size();
+            w.bytes += std::string(stride, '\0') + w.bytes.substr(0x100, entry);
+            w.put(row.tableOffset, table, row.is64 ? 8 : 4);
+            w.put(row.entrySize, stride, 2);
+            w.put(row.entrySize + 2, 1, 2);
+            EXPECT_FALSE(inspect(w.bytes).hasVersionMark) << row.name << ", stride " << stride;
+            w.put(row.entrySize + 2, 2, 2);
+            EXPECT_EQ(inspect(w.bytes).versionMark, "1.0.0") << row.name << ", stride " << stride;
+        }
+    }
+}
+
 // A table whose last entry ends where the file ends is read whole.
 TEST(LibraryImage, ATableThatEndsTheFileIsRead) {
     struct Row {
@@ -311,7 +349,7 @@ TEST(LibraryImage, ATableThatEndsTheFileIsRead) {
 }
 
 // Each offset and size is its whole field: with its top byte set it points outside the file,
-// whatever its low bytes say.
+// whatever its low bytes say; a type with its top byte set is another type.
 TEST(LibraryImage, AnOffsetOrSizeIsItsWholeField) {
     struct Layout {
         const char *name;
@@ -331,24 +369,26 @@ TEST(LibraryImage, AnOffsetOrSizeIsItsWholeField) {
         elf.is64 = layout.is64;
         elf.inSegment = layout.inSegment;
         elf.notes = versionNote("1.0.0", elf.bigEndian);
-        const int width = layout.is64 ? 8 : 4;
-        const uint64_t top = uint64_t{1} << (8 * width - 8);
+        const int wide = layout.is64 ? 8 : 4;
         const struct {
             const char *name;
             size_t at;
             uint64_t value;
+            int width;
         } fields[] = {
-            {"table offset", layout.tableOffset, 0x100},
-            {"note offset", 0x100 + layout.noteOffset, 0x200},
-            {"note size", 0x100 + layout.noteSize, elf.notes.size()},
+            {"table offset", layout.tableOffset, 0x100, wide},
+            {"note offset", 0x100 + layout.noteOffset, 0x200, wide},
+            {"note size", 0x100 + layout.noteSize, elf.notes.size(), wide},
+            {"type", 0x100 + (layout.inSegment ? 0u : 4u), layout.inSegment ? 4u : 7u, 4},
         };
         for (const auto &field : fields) {
+            const uint64_t top = uint64_t{1} << (8 * field.width - 8);
             Writer w;
             w.bigEndian = elf.bigEndian;
             w.bytes = makeElf(elf);
-            w.put(field.at, field.value, width);
+            w.put(field.at, field.value, field.width);
             ASSERT_TRUE(inspect(w.bytes).hasVersionMark) << layout.name << ", " << field.name;
-            w.put(field.at, field.value | top, width);
+            w.put(field.at, field.value | top, field.width);
             EXPECT_FALSE(inspect(w.bytes).hasVersionMark) << layout.name << ", " << field.name;
         }
     }

@@ -48,6 +48,21 @@ Step otherStep() {
     return step;
 }
 
+// Lines or notes of the smallest size each can have, many more of them than the rest of the
+// step: the counts' sanity bounds must let them through.
+Step emptyLinesStep() {
+    Step step;
+    step.log.assign(20, LogLine{});
+    return step;
+}
+
+Step emptyNotesStep() {
+    Step step;
+    step.operation = "notes";
+    step.notes.assign(20, std::string());
+    return step;
+}
+
 void expectSameText(const StatusText &back, const StatusText &sent, const char *name) {
     EXPECT_EQ(back.asked, sent.asked) << name;
     EXPECT_EQ(back.displayMajor, sent.displayMajor) << name;
@@ -80,7 +95,7 @@ void expectSameStep(const Step &back, const Step &sent) {
 }
 
 TEST(StepWire, AStepComesBackAsItWent) {
-    for (const Step &sent : {fullStep(), otherStep()}) {
+    for (const Step &sent : {fullStep(), otherStep(), emptyLinesStep(), emptyNotesStep()}) {
         SCOPED_TRACE(sent.operation);
         SecretBytes stream;
         encodeStep(sent, &stream);
@@ -224,16 +239,42 @@ TEST(ReportAssembly, RecordsSplitAnywhereAddUpToTheSameReport) {
     }
 }
 
-TEST(ReportAssembly, ASecondTokenIsACorruptReport) {
-    SecretBytes stream;
+// A record that does not decode is a corrupt report, and nothing after it is believed.
+TEST(ReportAssembly, ARecordThatDoesNotDecodeIsACorruptReport) {
     const unsigned char token[] = {1};
-    encodeBytes(WireTag::kToken, token, sizeof token, &stream);
-    encodeBytes(WireTag::kToken, token, sizeof token, &stream);
-    RunReport report;
-    ReportAssembly assembly;
-    assembly.report = &report;
-    feedRecords(&assembly, stream.data(), stream.size());
-    EXPECT_TRUE(report.reportCorrupt);
+    SecretBytes secondToken;
+    encodeBytes(WireTag::kToken, token, sizeof token, &secondToken);
+    encodeBytes(WireTag::kToken, token, sizeof token, &secondToken);
+    SecretBytes badStep;
+    encodeText(WireTag::kStep, "not a step", &badStep);
+    SecretBytes badDone;
+    encodeText(WireTag::kDone, "no", &badDone);
+    SecretBytes badTag;
+    const unsigned char zeroTag[] = {0, 0, 0, 0, 0};
+    badTag.append(zeroTag, sizeof zeroTag);
+    const struct {
+        const char *name;
+        const SecretBytes &stream;
+    } rows[] = {
+        {"second token", secondToken}, {"step", badStep}, {"done", badDone}, {"tag", badTag}};
+    for (const auto &row : rows) {
+        SecretBytes stream(row.stream.data(), row.stream.size());
+        encodeText(WireTag::kFault, "after the corrupt record", &stream);
+        encodeStep(fullStep(), &stream);
+        RunReport report;
+        ReportAssembly assembly;
+        assembly.report = &report;
+        feedRecords(&assembly, stream.data(), stream.size());
+        EXPECT_TRUE(report.reportCorrupt) << row.name;
+        EXPECT_FALSE(report.connectionDone) << row.name;
+        EXPECT_TRUE(report.faults.empty()) << row.name;
+        EXPECT_TRUE(report.steps.empty()) << row.name;
+        // A later piece is not read either.
+        SecretBytes more;
+        encodeText(WireTag::kFault, "later", &more);
+        feedRecords(&assembly, more.data(), more.size());
+        EXPECT_TRUE(report.faults.empty()) << row.name;
+    }
 }
 
 }  // namespace

@@ -277,8 +277,9 @@ TEST(LibraryImage, NoTableEntryPastItsCountIsRead) {
     }
 }
 
-// The note's entry second in its table, after an empty one: found when two entries are counted,
-// not when one is, and at the stride the header gives even when that is wider than an entry.
+// The note's entry after empty ones in its table: found when the count reaches it, not when it
+// stops one short, at the stride the header gives even when that is wider than an entry, and
+// with more entries than one byte counts.
 TEST(LibraryImage, EntriesAreCountedAndSteppedAsTheHeaderSays) {
     struct Row {
         const char *name;
@@ -299,18 +300,22 @@ TEST(LibraryImage, EntriesAreCountedAndSteppedAsTheHeaderSays) {
         elf.notes = versionNote("1.0.0", elf.bigEndian);
         const size_t entry = row.is64 ? (row.inSegment ? 56 : 64) : (row.inSegment ? 32 : 40);
         for (size_t stride : {entry, entry + 0x100}) {
-            Writer w;
-            w.bigEndian = elf.bigEndian;
-            w.bytes = makeElf(elf);
-            // A new table at the end: an entry of zeros, then the note's entry.
-            const size_t table = w.bytes.size();
-            w.bytes += std::string(stride, '\0') + w.bytes.substr(0x100, entry);
-            w.put(row.tableOffset, table, row.is64 ? 8 : 4);
-            w.put(row.entrySize, stride, 2);
-            w.put(row.entrySize + 2, 1, 2);
-            EXPECT_FALSE(inspect(w.bytes).hasVersionMark) << row.name << ", stride " << stride;
-            w.put(row.entrySize + 2, 2, 2);
-            EXPECT_EQ(inspect(w.bytes).versionMark, "1.0.0") << row.name << ", stride " << stride;
+            for (size_t index : {size_t{1}, size_t{0x100}}) {
+                Writer w;
+                w.bigEndian = elf.bigEndian;
+                w.bytes = makeElf(elf);
+                // A new table at the end: entries of zeros, then the note's entry.
+                const size_t table = w.bytes.size();
+                w.bytes += std::string(stride * index, '\0') + w.bytes.substr(0x100, entry);
+                w.put(row.tableOffset, table, row.is64 ? 8 : 4);
+                w.put(row.entrySize, stride, 2);
+                w.put(row.entrySize + 2, index, 2);
+                EXPECT_FALSE(inspect(w.bytes).hasVersionMark)
+                    << row.name << ", stride " << stride << ", index " << index;
+                w.put(row.entrySize + 2, index + 1, 2);
+                EXPECT_EQ(inspect(w.bytes).versionMark, "1.0.0")
+                    << row.name << ", stride " << stride << ", index " << index;
+            }
         }
     }
 }

@@ -239,6 +239,36 @@ TEST(ReportAssembly, RecordsSplitAnywhereAddUpToTheSameReport) {
     }
 }
 
+// Every text of a step that people read is quoted when it would not print as it is.
+TEST(ReportAssembly, AStepsTextsAreQuotedWhereTheyWouldNotPrint) {
+    Step sent = fullStep();
+    sent.operation = "op\x1b[2J";
+    sent.what = "what\r";
+    sent.notes = {"plain note", "note\x07"};
+    sent.hint = "hint\x9b";
+    SecretBytes stream;
+    encodeStep(sent, &stream);
+    encodeText(WireTag::kBegin, "call\x1b]0;", &stream);
+    encodeText(WireTag::kLoadFailed, "cannot load\x1b[31m", &stream);
+    RunReport report;
+    ReportAssembly assembly;
+    assembly.report = &report;
+    feedRecords(&assembly, stream.data(), stream.size());
+    ASSERT_FALSE(report.reportCorrupt);
+    ASSERT_EQ(report.steps.size(), 1u);
+    const Step &step = report.steps[0];
+    EXPECT_EQ(step.operation, "\"op\\x1b[2J\"");
+    EXPECT_EQ(step.what, "\"what\\r\"");
+    EXPECT_EQ(step.notes, (std::vector<std::string>{"plain note", "\"note\\x07\""}));
+    EXPECT_EQ(step.hint, "\"hint\\x9b\"");
+    EXPECT_EQ(report.currentCall, "\"call\\x1b]0;\"");
+    EXPECT_TRUE(report.loadFailed);
+    EXPECT_EQ(report.loadFailure, "\"cannot load\\x1b[31m\"");
+    // The rest of the step is kept as it came.
+    EXPECT_EQ(step.errorText, sent.errorText);
+    EXPECT_EQ(step.log.size(), sent.log.size());
+}
+
 // A record that does not decode is a corrupt report, and nothing after it is believed.
 TEST(ReportAssembly, ARecordThatDoesNotDecodeIsACorruptReport) {
     const unsigned char token[] = {1};

@@ -500,18 +500,23 @@ TEST(LibraryImage, RealLibrariesWithoutSectionHeadersStillShowTheirMark) {
 #if !defined(QELVUX_IMAGE_FIXTURES)
     GTEST_SKIP() << "this build makes no real files: they need GNU tools for x86-64 ELF and PE";
 #else
+    // The libraries whose note is in no segment show then that it is the sections that find it.
     const struct {
         const char *file;
         bool is64;
-    } rows[] = {{"library64.so", true}, {"library32.so", false}};
+        const char *versionMark;
+    } rows[] = {{"library64.so", true, "7.6.5+fixture"},
+                {"library32.so", false, "7.6.5+fixture"},
+                {"library64_sections_only.so", true, ""},
+                {"library32_sections_only.so", false, ""}};
     for (const auto &row : rows) {
         Writer w;
         w.bytes = readFixture(row.file);
         ASSERT_GT(w.bytes.size(), 64u) << row.file;
         w.put(row.is64 ? 60 : 48, 0, 2);  // e_shnum; e_shoff still points at the old table
         LibraryImage image = inspect(w.bytes);
-        EXPECT_TRUE(image.hasVersionMark) << row.file;
-        EXPECT_EQ(image.versionMark, "7.6.5+fixture") << row.file;
+        EXPECT_EQ(image.hasVersionMark, row.versionMark[0] != '\0') << row.file;
+        EXPECT_EQ(image.versionMark, row.versionMark) << row.file;
     }
     // Without either table nothing is found.
     Writer w;

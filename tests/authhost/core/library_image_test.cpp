@@ -153,11 +153,13 @@ TEST(LibraryImage, TheVersionMarkIsFoundWhereverTheNotesAre) {
     // Eight-byte alignment, as the build's property note has, and another owner's note first.
     afterOthers.align = 8;
     afterOthers.notes = note("GNU", 5, std::string(16, '\x01'), plain.bigEndian, 8) +
+                        note("QELVUX-0", 1, std::string(9, '\x01'), plain.bigEndian, 8) +
                         versionNote("1.2.3+git20261224.abcdef0", plain.bigEndian, 8);
     // Sizes that are not a multiple of four before the mark: the padding is skipped, not the
     // size rounded down.
     Elf afterOddSizes = plain;
     afterOddSizes.notes = note("GO", 3, std::string(5, '\x02'), plain.bigEndian) +
+                          note("QELV", 1, std::string(1, '\x04'), plain.bigEndian) +
                           note("GNU", 4, std::string(6, '\x03'), plain.bigEndian) +
                           versionNote("1.2.3+git20261224.abcdef0", plain.bigEndian);
     Elf otherOrder = plain;
@@ -246,6 +248,23 @@ TEST(LibraryImage, NoOtherNoteCountsAsTheVersionMark) {
     Elf longest;
     longest.notes = versionNote(std::string(128, '1'), order);
     EXPECT_EQ(inspect(makeElf(longest)).versionMark, std::string(128, '1'));
+    // Printable ASCII is the space up to the tilde, both ends included.
+    Elf edges;
+    edges.notes = versionNote("1.0 beta~1", order);
+    EXPECT_EQ(inspect(makeElf(edges)).versionMark, "1.0 beta~1");
+}
+
+// A descriptor without its terminating zero ends at its size, not at the next zero in the file.
+TEST(LibraryImage, TheMarkEndsWithItsDescriptor) {
+    for (bool inSegment : {true, false}) {
+        Elf elf;
+        elf.inSegment = inSegment;
+        elf.notes = note("QELVUX", 1, "1.2.3-rc", elf.bigEndian);
+        ASSERT_EQ(elf.notes.size(), 28u);
+        std::string bytes = makeElf(elf);
+        bytes[0x200 + elf.notes.size()] = 'X';
+        EXPECT_EQ(inspect(bytes).versionMark, "1.2.3-rc") << inSegment;
+    }
 }
 
 // Only the entries a header counts are read: a note table beyond the count is not the file's.
@@ -628,6 +647,8 @@ TEST(LibraryImage, WindowsFilesAreNamedForWhatTheyAre) {
         {"pe32_dll_x64", makePe(0x8664, 0x2022, 0x10b), "PE32 DLL, x86-64", here},
         {"arm64_dll", makePe(0xaa64, 0x2022, 0x20b), "PE32+ DLL, ARM64", here},
         {"exe", makePe(0x8664, 0x0022, 0x20b), "PE32+ executable, x86-64", "not a DLL"},
+        // Every flag but the DLL's set, relocations stripped among them.
+        {"exe_all_flags", makePe(0x8664, 0xdfff, 0x20b), "PE32+ executable, x86-64", "not a DLL"},
         {"unknown", makePe(0x1234, 0x2022, 0x20b), "PE32+ DLL, machine 4660", here},
     };
     for (const Row &row : rows) {

@@ -673,6 +673,13 @@ TEST(LibraryImage, WindowsFilesAreNamedForWhatTheyAre) {
     dos[0x80] = 'X';
     EXPECT_EQ(inspect(dos).description, "an MS-DOS program");
     EXPECT_EQ(inspect(dos).problem, "it has no PE header");
+    // The signature is all four bytes, and the header is read only when its 26 bytes are there.
+    std::string otherSignature = makePe(0x8664, 0x2022, 0x20b);
+    otherSignature[0x83] = 'X';
+    EXPECT_EQ(inspect(otherSignature).description, "an MS-DOS program");
+    const std::string pe = makePe(0x8664, 0x2022, 0x20b);
+    EXPECT_EQ(inspect(pe.substr(0, 0x80 + 26)).description, "PE32+ DLL, x86-64");
+    EXPECT_EQ(inspect(pe.substr(0, 0x80 + 25)).description, "an MS-DOS program");
     // The PE header's offset is all four bytes of its field.
     std::string farHeader = makePe(0x8664, 0x2022, 0x20b);
     farHeader[0x3f] = 1;

@@ -269,6 +269,36 @@ TEST(ReportAssembly, AStepsTextsAreQuotedWhereTheyWouldNotPrint) {
     EXPECT_EQ(step.log.size(), sent.log.size());
 }
 
+// Each step is handed on as soon as it is in the report, once, with the report it is in.
+TEST(ReportAssembly, EachStepIsHandedOnAsItArrives) {
+    struct Seen {
+        RunReport *report = nullptr;
+        std::vector<size_t> steps;  // the report's step count at each call
+    } seen;
+    RunReport report;
+    ReportAssembly assembly;
+    assembly.report = &report;
+    assembly.context = &seen;
+    assembly.onStep = [](void *context, RunReport *current) {
+        auto *s = static_cast<Seen *>(context);
+        s->report = current;
+        s->steps.push_back(current->steps.size());
+    };
+    SecretBytes stream;
+    encodeStep(fullStep(), &stream);
+    encodeText(WireTag::kFault, "between", &stream);
+    encodeStep(otherStep(), &stream);
+    // The second step arrives in two pieces: it is handed on once, when whole.
+    const size_t half = stream.size() - 10;
+    feedRecords(&assembly, stream.data(), half);
+    EXPECT_EQ(seen.steps, std::vector<size_t>{1});
+    feedRecords(&assembly, stream.data() + half, stream.size() - half);
+    EXPECT_EQ(seen.report, &report);
+    EXPECT_EQ(seen.steps, (std::vector<size_t>{1, 2}));
+    ASSERT_EQ(report.steps.size(), 2u);
+    EXPECT_EQ(report.steps[1].operation, "gss_release_buffer");
+}
+
 // A record that does not decode is a corrupt report, and nothing after it is believed.
 TEST(ReportAssembly, ARecordThatDoesNotDecodeIsACorruptReport) {
     const unsigned char token[] = {1};

@@ -232,6 +232,7 @@ TEST(LibraryImage, NoOtherNoteCountsAsTheVersionMark) {
         note("QELVU", 1, std::string("1.0.0\0", 6), order),
         versionNote("", order),
         versionNote("1.0.0\x1b[2J", order),
+        versionNote("1.0.0\x1f", order),
         versionNote("1.0.0\x7f", order),
         versionNote(std::string(129, '1'), order),
         std::string(),

@@ -167,6 +167,17 @@ TEST(StepWire, ARecordOfAnyLengthKeepsItsLength) {
     size_t offset = 0;
     WireRecord record;
     EXPECT_EQ(nextRecord(tooLong, sizeof tooLong, &offset, &record), WireParse::kCorrupt);
+    // Whatever the top byte, the length is too large: it never wraps to a small one.
+    for (unsigned top = 1; top <= 0xff; ++top) {
+        const unsigned char header[] = {6, 1, 0, 0, static_cast<unsigned char>(top), 'a'};
+        offset = 0;
+        EXPECT_EQ(nextRecord(header, sizeof header, &offset, &record), WireParse::kCorrupt) << top;
+    }
+    // A payload too long for the reader is refused by it, not taken for a shorter one.
+    SecretBytes huge;
+    encodeText(WireTag::kFault, std::string((size_t{1} << 24) + 1, 'x'), &huge);
+    offset = 0;
+    EXPECT_EQ(nextRecord(huge.data(), huge.size(), &offset, &record), WireParse::kCorrupt);
     const unsigned char largest[] = {6, 0x00, 0x00, 0x10, 0x00};
     EXPECT_EQ(nextRecord(largest, sizeof largest, &offset, &record), WireParse::kNeedMore);
     EXPECT_EQ(offset, 0u);

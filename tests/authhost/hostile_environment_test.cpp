@@ -45,8 +45,10 @@ enum class Needs { kNothing, kShim, kMountNamespace, kRoot, kPerl, kPlainMemory 
 #define SHIM_ENV(call) \
     "AUTHHOST_TEST_SLOW_CALL=" call " AUTHHOST_TEST_MARK=\"$2/mark\" LD_PRELOAD=\"$3\" "
 #define OLD_TOKEN "printf 'old token' > \"$2/tok\"; "
-#define NO_PROC                                              \
-    "if [ \"$(id -u)\" = 0 ]; then ns=-m; else ns=-rm; fi; " \
+// Descriptors a test runner leaked are closed, so the plug-in file's number is known.
+#define NO_PROC                                                \
+    "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; " \
+    "if [ \"$(id -u)\" = 0 ]; then ns=-m; else ns=-rm; fi; "   \
     "exec unshare $ns sh -c 'mount -t tmpfs none /proc && exec \"$@\"' sh "
 
 struct HostileRow {
@@ -251,6 +253,9 @@ std::string missing(Needs needs) {
                        ? "no preloaded shim in a cross build: the emulator would take it"
                        : "";
         case Needs::kMountNamespace:
+            if (AUTHHOST_EMULATED) {
+                return "the emulator needs /proc itself";
+            }
             return runs(replaced(NO_PROC "true", "exec \"$@\"", "true"))
                        ? ""
                        : "this test may not make a mount namespace with its own /proc";
@@ -261,6 +266,9 @@ std::string missing(Needs needs) {
         case Needs::kPerl:
             return runs("command -v perl") ? "" : "no perl to start authhost with SIGCHLD ignored";
         case Needs::kPlainMemory: {
+            if (AUTHHOST_EMULATED) {
+                return "the emulator's own memory does not fit under a limit on address space";
+            }
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
             return "a sanitizer's shadow memory does not fit under a limit on address space";
 #else
@@ -393,6 +401,9 @@ class WhileHoldingASecret : public testing::TestWithParam<DumpableRow> {};
 // authhost runs as another user than root (nobody, when the test is root).
 TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
     const DumpableRow &row = GetParam();
+    if (AUTHHOST_EMULATED) {
+        GTEST_SKIP() << "the process /proc shows is the emulator";
+    }
     bool asNobody = geteuid() == 0;
     if (asNobody && !runs("command -v setpriv")) {
         GTEST_SKIP() << "no setpriv to run authhost as another user than root";

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "end_signals.h"
 #include "line_reader.h"
 #include "platform.h"
 #include "private_file.h"
@@ -223,9 +224,10 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         }
     }
     if (ok) {
-        // Echo is off before the prompt shows: nothing typed after it can appear.
-        writeTerminal(g_prompt, g_promptLength);
+        // Echo is off before the prompt shows: nothing typed after it can appear. A stop from
+        // here on shows the prompt again, even one that comes while it is written.
         g_promptShown = 1;
+        writeTerminal(g_prompt, g_promptLength);
         ok = readSecretLine(readTerminalByte, line, error);
         restoreTerminal();
         if (!ok) {
@@ -327,6 +329,19 @@ bool replaceFile(const NewFile &file, const std::string &path, std::string *reas
 
 void removeFile(const std::string &path) {
     unlink(path.c_str());
+}
+
+bool makeAndRemoveFile(const std::string &folder, std::string *reason) {
+    // No end signal between the file's creation and its removal.
+    blockEndSignals();
+    NewFile file;
+    bool made = createOwnerOnlyFile(folder, &file, reason);
+    if (made) {
+        close(static_cast<int>(file.handle));
+        unlink(file.path.c_str());
+    }
+    unguardTemporaryFile();
+    return made;
 }
 
 FILE *openFile(const std::string &path, const char *mode) {

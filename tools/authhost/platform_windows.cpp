@@ -231,9 +231,15 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     return true;
 }
 
-bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+namespace {
+
+// flags: FILE_FLAG_DELETE_ON_CLOSE for a file that goes when its handle does.
+bool createOwnerOnly(const std::string &folder, DWORD access, DWORD flags, NewFile *file,
+                     std::string *reason) {
+    // The count keeps two files of one process apart within the clock's resolution.
+    static unsigned made = 0;
     file->path = folder + "\\.authhost-token-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(GetTickCount64());
+                 std::to_string(GetTickCount64()) + "-" + std::to_string(++made);
     // Only the file's owner gets access; nothing is inherited from the folder.
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -244,14 +250,32 @@ bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *
     }
     security.lpSecurityDescriptor = descriptor;
     // CREATE_NEW: a file nobody else made, written with WriteFile, no stdio buffer in between.
-    HANDLE handle = CreateFileW(widePath(file->path).c_str(), GENERIC_WRITE, 0, &security,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(widePath(file->path).c_str(), access, 0, &security, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     LocalFree(descriptor);
     if (handle == INVALID_HANDLE_VALUE) {
         *reason = "the system refused: " + windowsErrorText(GetLastError());
         return false;
     }
     file->handle = reinterpret_cast<intptr_t>(handle);
+    return true;
+}
+
+}  // namespace
+
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+    return createOwnerOnly(folder, GENERIC_WRITE, 0, file, reason);
+}
+
+// Deleting by name needs a right the owner-only access list may not give (Wine refuses it): the
+// handle that made the file removes it.
+bool makeAndRemoveFile(const std::string &folder, std::string *reason) {
+    NewFile file;
+    if (!createOwnerOnly(folder, GENERIC_WRITE | DELETE, FILE_FLAG_DELETE_ON_CLOSE, &file,
+                         reason)) {
+        return false;
+    }
+    CloseHandle(reinterpret_cast<HANDLE>(file.handle));
     return true;
 }
 

@@ -41,15 +41,11 @@ bool createGuardedFile(const std::string &folder, NewFile *file, std::string *re
 }  // namespace
 
 bool probePrivateFileFolder(const std::string &path, std::string *error) {
-    NewFile file;
     std::string reason;
-    if (!createGuardedFile(folderOf(path), &file, &reason)) {
+    if (!makeAndRemoveFile(folderOf(path), &reason)) {
         *error = printableOrQuoted(path) + ": cannot create a file beside it: " + reason;
         return false;
     }
-    writeAndClose(&file, nullptr, 0, &reason);
-    removeFile(file.path);
-    unguardTemporaryFile();
     return true;
 }
 

@@ -149,4 +149,65 @@ INSTANTIATE_TEST_SUITE_P(Sandbox, HostileLibraries, testing::ValuesIn(kHostileCa
                              return std::string(row.param.act);
                          });
 
+// Where the kernel refuses new namespaces (here: a user namespace that allows no more of them),
+// the report says what is not isolated, and the rest of the sandbox still holds.
+struct FallbackCase {
+    const char *act;
+    int exitCode;
+    const char *said;
+};
+
+void PrintTo(const FallbackCase &c, std::ostream *out) {
+    *out << c.act;
+}
+
+const FallbackCase kFallbackCases[] = {
+    {"daemon_left_running", 0, "ended       1 process the library started and left running"},
+    {"forked_reporter", 6, "came from another process"},
+    {"lone_done", 6, "not every step and the token were reported"},
+    // As root, without capabilities: authhost's are out of its reach.
+    {"trace_authhost", 3, kInitRefused},
+    // The limit the report names: a signal to authhost is not stopped (killed: no exit status).
+    {"kill_authhost", -1, ""},
+};
+
+class WithoutNamespaces : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(WithoutNamespaces, TheReportSaysWhatIsNotIsolatedAndTheRestHolds) {
+    const FallbackCase &c = GetParam();
+    if (system("unshare -U --map-current-user true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no unprivileged user namespace to forbid namespaces in";
+    }
+    Bait bait;
+    Result result = qelvux::test::process_runner::run(
+        "/bin/sh",
+        {"-c",
+         "exec unshare -U --map-current-user sh -c 'echo 0 > /proc/sys/user/max_user_namespaces "
+         "&& exec \"$0\" --plugin \"$1\" --timeout 5' \"$0\" \"$1\"",
+         authhostPath(), hostilePath(c.act)},
+        "");
+    std::string all = result.out + result.err;
+    EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+    EXPECT_NE(all.find(c.said), std::string::npos) << describe(result);
+    if (c.exitCode != -1) {
+        EXPECT_NE(all.find("isolation   not isolated from authhost: it can signal authhost and "
+                           "reach the network (no namespaces: "),
+                  std::string::npos)
+            << describe(result);
+    }
+    if (fileExists(bait.mark)) {
+        pid_t left = static_cast<pid_t>(strtol(readFile(bait.mark).c_str(), nullptr, 10));
+        ASSERT_GT(left, 1);
+        EXPECT_EQ(kill(left, 0), -1) << "process " << left << " is still running";
+        if (kill(left, 0) == 0) {
+            kill(left, SIGKILL);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sandbox, WithoutNamespaces, testing::ValuesIn(kFallbackCases),
+                         [](const testing::TestParamInfo<FallbackCase> &row) {
+                             return std::string(row.param.act);
+                         });
+
 }  // namespace

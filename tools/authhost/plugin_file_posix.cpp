@@ -86,8 +86,15 @@ void pinHashedBytes(const std::vector<unsigned char> &bytes, PluginFile *file) {
         close(pinned);
         return;
     }
-    // The file itself is done with: what is loaded is the copy, which no one can write.
-    closePluginFile(file);
+    // The file itself is done with: what is loaded is the copy, which no one can write. It
+    // takes the file's descriptor number, so messages name the same /proc/self/fd/N.
+    int original = static_cast<int>(file->handle);
+    if (dup3(pinned, original, O_CLOEXEC) == original) {
+        close(pinned);
+        pinned = original;
+    } else {
+        closePluginFile(file);
+    }
     file->handle = pinned;
     file->modified =
         static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;

@@ -188,6 +188,10 @@ const FaultCase kFaultCases[] = {
      "kvrsecClientAuthPluginInit"},
     {"table_overrun_by_256", 6, "wrote up to 256 bytes past the table's fifteen slots"},
     {"table_overrun_by_4096", 6, "wrote up to 4096 bytes past the table's fifteen slots"},
+    // In TerminatePlugin, long after the entry point's return was checked.
+    {"table_written_later", 6,
+     "the table it filled in had changed, and up to 8 bytes past its fifteen slots had been "
+     "written after the last call"},
     {"wrong_table_version", 6,
      "it filled in table version 3 and plug-in kind 1; a host takes only version 2, kind 1",
      "kvrsecClientAuthPluginInit"},

@@ -124,7 +124,7 @@ const char kHelpText[] = AUTHHOST_USAGE
     "  network. The report says which parts were in force, and names what was\n"
     "  not isolated. Records count only from the library's own process, and\n"
     "  every process it started is ended with it. On Windows the process runs\n"
-    "  in a job object with authhost's own rights.\n"
+    "  alone in a job object without UI access, with authhost's own rights.\n"
     "  The file is opened once: the bytes hashed are the bytes loaded. What the\n"
     "  library writes to standard output or error is shown, quoted, as its own.\n"
     "  Every text that comes from the library, the loader or a file name is\n"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the Linux build and its instruction counts,
-# the Windows DLL under Wine, the arm64 and s390x builds under qemu, then the sanitizer,
+# Builds everything and runs the whole test suite: the Linux build and its instruction counts, a
+# packager's plain Release build, the Windows DLL under Wine, the arm64 and s390x builds under
+# qemu, then the sanitizer,
 # valgrind, fuzzing, coverage and static-analysis steps and the release check. Every step runs
 # even when an earlier one fails; their figures come last.
 set -euo pipefail
@@ -27,6 +28,7 @@ suite() {
 }
 
 suite Linux cmake --workflow --preset default
+suite Packager ./scripts/test-packager-build.sh
 suite Shuffle ./scripts/test-shuffle.sh
 suite Instructions ./scripts/test-instructions.sh
 suite Windows ./scripts/test-windows.sh

@@ -359,6 +359,8 @@ demo() {  # demo NAME COMMAND...: the demo must exit 0
 }
 
 check_linux amd64 x86_64
+tests/thread_checkers/check_release_plugin.sh "$work/amd64/deb" "$work/amd64/debug" ||
+  fail "amd64: helgrind or drd with the shipped suppressions on the .so and its debug file"
 check_linux arm64 aarch64 qemu-aarch64 -L /usr/aarch64-linux-gnu
 
 # ---- the Windows zip ----

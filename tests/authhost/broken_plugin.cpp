@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <atomic>
 
 #include "host_interface.h"
 
@@ -135,11 +136,22 @@ void logLines() {
     }
 }
 
+std::atomic<unsigned> g_backgroundLines{0};
+
 void logForever() {
     for (;;) {
         if (g_log != nullptr) {
             g_log(2, "background", 10);
+            g_backgroundLines.fetch_add(1);
         }
+        sleepMilliseconds(1);
+    }
+}
+
+// On a loaded machine the thread may not have run at all by the end of the connection: the
+// verdict must not depend on the scheduler.
+void awaitBackgroundLine() {
+    for (int waited = 0; g_backgroundLines.load() == 0 && waited < 5000; ++waited) {
         sleepMilliseconds(1);
     }
 }
@@ -294,6 +306,9 @@ int32_t freeInitInfo(void *, const char **, int32_t *) {
 }
 
 int32_t terminatePlugin(const char **errorText, int32_t *errorTextLen) {
+    if (kFault == kLogsFromItsOwnThread) {
+        awaitBackgroundLine();
+    }
     if (kFault == kExitInTerminate) {
         exit(0);
     }
@@ -585,9 +600,13 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunc
 }
 
 #if defined(_WIN32)
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH && kFault == kExitAtLoad) {
         ExitProcess(0);
+    }
+    // Unloaded by the host, not torn down with the process: where a finaliser runs.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        exitIfNamed("unload");
     }
     return TRUE;
 }

@@ -63,155 +63,23 @@ struct FaultCase {
     const char *name;  // the fault, and the library's file name unless library says otherwise
     int exitCode;
     const char *named;               // in the message of the result line and of standard error
-    const char *lastStep = nullptr;  // the operation of the last step reported, "" for none
+    const char *lastStep = nullptr;  // the operation of the last step reported
     int steps = -1;                  // how many steps are reported, when not -1
     const char *lastCall = nullptr;  // the process's last call, when checked
     const char *library = nullptr;
     std::vector<std::string> args = {};
     std::string input = "";
     const char *exitIn = nullptr;  // BROKEN_EXIT_IN: the call the library dies in besides
+    const char *note = nullptr;    // a note of one of the steps: the fault of one that passes
 };
 
 void PrintTo(const FaultCase &row, std::ostream *out) {
     *out << row.name;
 }
 
+// The rows live in broken_verdicts.cmake, which the Windows smoke runs as well.
 const FaultCase kFaultCases[] = {
-    {"exit_at_load", 6, "ended with exit status 0 during the library's load"},
-    {"exit_in_init", 6, "ended with exit status 0 during kvrsecClientAuthPluginInit"},
-    {"exit_in_init_sec_context", 6,
-     "ended with exit status 0 during gss_init_sec_context (first call)"},
-    {"exit_in_terminate", 6, "ended with exit status 0 during TerminatePlugin"},
-    {"forged_result", 6, "ended with exit status 0 during kvrsecClientAuthPluginInit"},
-    {"crash_in_credential", 6,
-     "was killed by signal 11 (Segmentation fault) during GenerateInitialCredential"},
-    {"abort_in_init_sec_context", 6, "was killed by signal 6"},
-    {"endless_token_length", 6,
-     "output_token claims 18446744073709551615 bytes, more than the 8212 of the longest token "
-     "there is"},
-    {"huge_token_length", 6, "output_token claims 17592186044416 bytes"},
-    {"token_longer_than_its_block", 6, "output_token claims 67108864 bytes"},
-    {"no_token", 6, "answered GSS_S_COMPLETE without a token (output_token has no value)"},
-    {"empty_token", 6, "answered GSS_S_COMPLETE without a token (output_token is empty)"},
-    {"continue_without_token", 6,
-     "answered GSS_S_CONTINUE_NEEDED without a token (output_token has no value)",
-     "TerminatePlugin", 6},
-    // Told to go on with a token it cannot have: no second call follows.
-    {"oversized_token_to_continue", 6,
-     "gss_init_sec_context's output_token claims 1048576 bytes, more than the 8212 of the "
-     "longest token there is",
-     "TerminatePlugin", 7},
-    // Neither an error nor done: the supplementary bit alone establishes nothing.
-    {"supplementary_status_only", 1, "the context was not established", "TerminatePlugin", 5},
-    {"one_byte_token", 5, "the plug-in made a malformed token"},
-    {"asks_for_more_calls", 1, "the context was not established"},
-    {"logs_from_its_own_thread", 6, "outside the host's calls; from another thread"},
-    {"logs_from_another_thread_at_unload", 6,
-     "it called the log function 1 time outside the host's calls; from another thread, level 2: "
-     "\"at unload\""},
-    // A library thread still running when the finalisers kill the process: the stray lines it
-    // logged are named all the same.
-    {.name = "stray_lines_before_a_death_at_unload",
-     .exitCode = 6,
-     .named = "outside the host's calls; from another thread",
-     .library = "logs_from_its_own_thread",
-     .exitIn = "unload"},
-    // Where the process died, for each call the host makes.
-    {.name = "exit_in_access_token_credential",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during GenerateInitialCredAccessToken, before",
-     .library = "done_in_one_call",
-     .args = {"--access-token-file", "-"},
-     .input = "t",
-     .exitIn = "GenerateInitialCredAccessToken"},
-    {.name = "exit_in_api_key_credential",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during GenerateInitialCredApiKey, before",
-     .library = "done_in_one_call",
-     .args = {"--api-key-file", "-"},
-     .input = "k",
-     .exitIn = "GenerateInitialCredApiKey"},
-    {.name = "exit_in_principal_name",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during ProcessServerPrincipalName, before",
-     .library = "done_in_one_call",
-     .args = {"--target", "QELVUXauth"},
-     .exitIn = "ProcessServerPrincipalName"},
-    {.name = "exit_in_second_call",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during gss_init_sec_context (second call), before",
-     .library = "asks_for_more_calls",
-     .exitIn = "gss_init_sec_context#2"},
-    {.name = "exit_in_display_status",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during gss_display_status, before",
-     .library = "minor_all_ones",
-     .exitIn = "gss_display_status"},
-    {.name = "exit_releasing_a_status_text",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during gss_release_buffer (a status text), before",
-     .library = "minor_all_ones",
-     .exitIn = "gss_release_buffer"},
-    {.name = "exit_releasing_the_token",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during gss_release_buffer, before",
-     .library = "done_in_one_call",
-     .exitIn = "gss_release_buffer"},
-    {.name = "exit_deleting_the_context",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during gss_delete_sec_context, before",
-     .library = "done_in_one_call",
-     .exitIn = "gss_delete_sec_context"},
-    {.name = "exit_releasing_the_name",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during gss_release_name, before",
-     .library = "done_in_one_call",
-     .args = {"--target", "QELVUXauth"},
-     .exitIn = "gss_release_name"},
-    {.name = "exit_releasing_the_credential",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during gss_release_cred, before",
-     .library = "done_in_one_call",
-     .args = {"--access-token-file", "-"},
-     .input = "t",
-     .exitIn = "gss_release_cred"},
-    {.name = "exit_at_unload",
-     .exitCode = 6,
-     .named = "ended with exit status 0 during the library's unload (its finalisers run), before",
-     .library = "done_in_one_call",
-     .args = {"--api-key-file", "-"},
-     .input = "k",
-     .exitIn = "unload"},
-    {"table_overrun_by_1", 6, "wrote up to 1 byte past the table's fifteen slots",
-     "kvrsecClientAuthPluginInit"},
-    {"table_overrun_by_8", 6, "wrote up to 8 bytes past the table's fifteen slots",
-     "kvrsecClientAuthPluginInit"},
-    {"table_overrun_by_256", 6, "wrote up to 256 bytes past the table's fifteen slots"},
-    {"table_overrun_by_4096", 6, "wrote up to 4096 bytes past the table's fifteen slots"},
-    // In TerminatePlugin, long after the entry point's return was checked.
-    {"table_written_later", 6,
-     "the table it filled in had changed, and up to 8 bytes past its fifteen slots had been "
-     "written after the last call"},
-    {"wrong_table_version", 6,
-     "it filled in table version 3 and plug-in kind 1; a host takes only version 2, kind 1",
-     "kvrsecClientAuthPluginInit"},
-    {"wrong_plugin_kind", 6,
-     "it filled in table version 2 and plug-in kind 7; a host takes only version 2, kind 1",
-     "kvrsecClientAuthPluginInit"},
-    // Told apart, and unloaded untouched.
-    {"no_marker", 6, "exports no sqlzThisIsAKVRLibrary", "", -1,
-     "the library's unload (its finalisers run)"},
-    {"corrupts_the_report", 6,
-     "sent a report that cannot be read, during kvrsecClientAuthPluginInit"},
-    {"init_fails_with_text", 3,
-     "refused interface version 2: PLUGIN_ERR_NO_MEMORY (-13): \"kvrsecClientAuthPluginInit: out "
-     "of memory\""},
-    {"control_bytes_in_error_text", 1,
-     "GenerateInitialCredential refused: PLUGIN_ERR_USERID (-2): "
-     "\"GenerateInitialCredential: \\x1b[2J\\x07forged\\r\\nresult ok\""},
-    {"control_bytes_in_log", 1,
-     "; log: \"kvrvux_gss_init_sec_context: \\x1b]0;title\\x07\\rforged\""},
-    {"unterminated_error_text", 1, "PLUGIN_ERR_USERID (-2): abcde"},
+#include "broken_verdicts.inc"
 };
 
 std::vector<std::string> modeArgs(Mode mode) {
@@ -230,7 +98,7 @@ std::vector<std::string> modeArgs(Mode mode) {
 
 class BrokenLibraries : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
+TEST_P(BrokenLibraries, HaveTheirVerdictInEveryModeWithTheFaultNamed) {
     const FaultCase &c = GetParam();
     std::string library = brokenPath(c.library != nullptr ? c.library : c.name);
     ASSERT_TRUE(qelvux::authhost::test::fileExists(library)) << library;
@@ -249,7 +117,16 @@ TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
             EXPECT_EQ(result.err, "") << describe(result);
             continue;
         }
-        EXPECT_NE(result.err.find(c.named), std::string::npos) << describe(result);
+        // A failed check is told on standard error too; a pass only in the report.
+        const std::string &told =
+            c.exitCode == 0 && mode != Mode::kRawOut ? result.out : result.err;
+        EXPECT_NE(told.find(c.named), std::string::npos) << describe(result);
+        if (c.note != nullptr && mode != Mode::kJson) {
+            EXPECT_NE((mode == Mode::kRawOut ? result.err : result.out)
+                          .find(std::string("\n     note:       ") + c.note + "\n"),
+                      std::string::npos)
+                << describe(result);
+        }
         if (mode == Mode::kRawOut) {
             // A library that failed the check has no token worth writing.
             if (c.exitCode == 6) {
@@ -273,6 +150,15 @@ TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
                           c.lastStep)
                     << result.out;
             }
+            if (c.note != nullptr) {
+                bool noted = false;
+                for (const nlohmann::json &step : report["steps"]) {
+                    for (const nlohmann::json &note : step["notes"]) {
+                        noted = noted || note == c.note;
+                    }
+                }
+                EXPECT_TRUE(noted) << c.note << " in " << result.out;
+            }
             if (c.lastCall != nullptr) {
                 EXPECT_EQ(report["process"]["lastCall"], c.lastCall) << result.out;
                 EXPECT_EQ(report["process"]["completed"], true) << result.out;
@@ -282,9 +168,11 @@ TEST_P(BrokenLibraries, FailTheCheckInEveryModeWithTheFaultNamed) {
             }
         } else {
             EXPECT_NE(result.out.find("result      "), std::string::npos) << describe(result);
-            EXPECT_EQ(result.out.find("\nresult      the context is established"),
-                      std::string::npos)
-                << "no forged success line may reach authhost's output: " << describe(result);
+            if (c.exitCode != 0) {
+                EXPECT_EQ(result.out.find("\nresult      the context is established"),
+                          std::string::npos)
+                    << "no forged success line may reach authhost's output: " << describe(result);
+            }
         }
     }
 }

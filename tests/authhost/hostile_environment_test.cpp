@@ -42,8 +42,12 @@ enum class Needs { kNothing, kShim, kMountNamespace, kRoot, kPerl, kPlainMemory 
 // The shell's own job messages go to /dev/null; authhost's standard error is descriptor 3.
 #define QUIET_SHELL "exec 3>&2 2>/dev/null; "
 #define WAIT_FOR_MARK "until [ -e \"$2/mark\" ]; do sleep 0.01; done; "
-#define SHIM_ENV(call) \
-    "AUTHHOST_TEST_SLOW_CALL=" call " AUTHHOST_TEST_MARK=\"$2/mark\" LD_PRELOAD=\"$3\" "
+// Started in the background without job control, a command has SIGINT and SIGQUIT ignored,
+// and authhost leaves an ignored end signal ignored: env gives it the defaults back.
+#define SHIM_ENV(call)                                   \
+    "AUTHHOST_TEST_SLOW_CALL=" call                      \
+    " AUTHHOST_TEST_MARK=\"$2/mark\" LD_PRELOAD=\"$3\" " \
+    "env --default-signal=INT,QUIT "
 #define OLD_TOKEN "printf 'old token' > \"$2/tok\"; "
 // Descriptors a test runner leaked are closed, so the plug-in file's number is known.
 #define NO_PROC                                                \
@@ -90,7 +94,7 @@ const HostileRow kRows[] = {
      Needs::kNothing, 4, "authhost: cannot write the token to --out: {folder}/tok: File too large",
      "old token"},
     {"TerminatedWhileTheTokenIsRenamed",
-     "set -m; " QUIET_SHELL OLD_TOKEN SHIM_ENV(
+     QUIET_SHELL OLD_TOKEN SHIM_ENV(
          "rename") "\"$0\" --plugin \"$1\" --out \"$2/tok\" >/dev/null 2>&3 & p=$!; " WAIT_FOR_MARK
                    "kill -TERM $p; wait $p",
      Needs::kShim, 143,
@@ -98,7 +102,7 @@ const HostileRow kRows[] = {
      "other file",
      "old token"},
     {"InterruptedWhileTheTokenIsRenamed",
-     "set -m; " QUIET_SHELL OLD_TOKEN SHIM_ENV(
+     QUIET_SHELL OLD_TOKEN SHIM_ENV(
          "rename") "\"$0\" --plugin \"$1\" --out \"$2/tok\" >/dev/null 2>&3 & p=$!; " WAIT_FOR_MARK
                    "kill -INT $p; wait $p",
      Needs::kShim, 130,
@@ -106,7 +110,7 @@ const HostileRow kRows[] = {
      "other file",
      "old token"},
     {"HungUpWhileANewTokenIsRenamed",
-     "set -m; " QUIET_SHELL SHIM_ENV(
+     QUIET_SHELL SHIM_ENV(
          "rename") "\"$0\" --plugin \"$1\" --out \"$2/tok\" >/dev/null 2>&3 & p=$!; " WAIT_FOR_MARK
                    "kill -HUP $p; wait $p",
      Needs::kShim, 129,
@@ -114,26 +118,26 @@ const HostileRow kRows[] = {
      "other file",
      nullptr},
     {"InterruptedDuringTheLoad",
-     "set -m; " QUIET_SHELL SHIM_ENV(
-         "dlopen") "\"$0\" --plugin \"$1\" >/dev/null 2>&3 & p=$!; " WAIT_FOR_MARK
-                   "kill -INT $p; wait $p",
+     QUIET_SHELL SHIM_ENV("dlopen") "\"$0\" --plugin \"$1\" >/dev/null 2>&3 & p=$!; " WAIT_FOR_MARK
+                                    "kill -INT $p; wait $p",
      Needs::kShim, 130,
      "authhost: interrupted during the library's load (its initialisers run); the library's "
      "process was ended",
      nullptr},
     {"QuitDuringTheLoad",
-     "set -m; " QUIET_SHELL SHIM_ENV(
+     QUIET_SHELL SHIM_ENV(
          "dlopen") "\"$0\" --plugin \"$1\" --out \"$2/tok\" >/dev/null 2>&3 & p=$!; " WAIT_FOR_MARK
                    "kill -QUIT $p; wait $p",
      Needs::kShim, 131,
      "authhost: interrupted during the library's load (its initialisers run); the library's "
      "process was ended",
      nullptr},
-    // Stopped for longer than --timeout inside a step that itself takes 1.5 s of it.
+    // Stopped for longer than --timeout inside a step that itself takes 1.5 s of it: the whole
+    // process group, in a session of its own (setsid), as Ctrl-Z stops a job.
     {"StoppedJobLongerThanTheTimeout",
-     "set -m; " QUIET_SHELL "AUTHHOST_TEST_SLOW_MS=1500 " SHIM_ENV(
-         "dlopen") "\"$0\" -q --timeout 2 --plugin \"$1\" 2>&3 & p=$!; " WAIT_FOR_MARK
-                   "kill -TSTP -- -$p; sleep 3; kill -CONT -- -$p; wait $p",
+     QUIET_SHELL "AUTHHOST_TEST_SLOW_MS=1500 " SHIM_ENV(
+         "dlopen") "setsid \"$0\" -q --timeout 2 --plugin \"$1\" 2>&3 & p=$!; " WAIT_FOR_MARK
+                   "kill -STOP -- -$p || exit 99; sleep 3; kill -CONT -- -$p; wait $p",
      Needs::kShim, 0, "", nullptr},
     {"NoProc", NO_PROC "\"$0\" --plugin \"$1\" >/dev/null", Needs::kMountNamespace, 3,
      "authhost: cannot load the plug-in: /proc is needed and is not mounted here: authhost loads "
@@ -251,17 +255,29 @@ std::string missing(Needs needs) {
         case Needs::kNothing:
             return "";
         case Needs::kShim:
-            return std::string(AUTHHOST_SLOW_CALL_SHIM).empty()
-                       ? "no preloaded shim in a cross build: the emulator would take it"
-                       : "";
+#if defined(__SANITIZE_THREAD__)
+            return "ThreadSanitizer's interceptors would stand between the shim and the C library";
+#endif
+            if (std::string(AUTHHOST_SLOW_CALL_SHIM).empty()) {
+                return "no preloaded shim in a cross build: the emulator would take it";
+            }
+            return runs("env --default-signal=INT true && command -v setsid")
+                       ? ""
+                       : "no env --default-signal or setsid to start authhost with";
         case Needs::kMountNamespace:
             if (AUTHHOST_EMULATED) {
                 return "the emulator needs /proc itself";
             }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            return "the sanitizer's runtime needs /proc itself";
+#endif
             return runs(replaced(NO_PROC "true", "exec \"$@\"", "true"))
                        ? ""
                        : "this test may not make a mount namespace with its own /proc";
         case Needs::kRoot:
+            if (AUTHHOST_EMULATED) {
+                return "the emulator's wrapper is for the build's own user only";
+            }
             return geteuid() == 0 && runs("command -v setpriv")
                        ? ""
                        : "another user's file needs root (and setpriv) to make";

@@ -1,7 +1,9 @@
-# windows_smoke.cmake - runs authhost.exe under Wine against QELVUXAUTH64.dll beside it, a few
+# windows_smoke.cmake - runs authhost.exe under Wine against QELVUXAUTH64.dll beside it, many
 # runs in one CTest test since every Wine start costs time; each run's exit status and output are
-# checked.
-#   cmake -DAUTHHOST=... -DEMULATOR="wine-run.sh|prefix" -DWORK_DIR=... -P windows_smoke.cmake
+# checked. PART=verdicts runs instead every broken DLL in BROKEN_DIR through the verdict table of
+# broken_verdicts.cmake, the one the Linux checker tests run.
+#   cmake -DAUTHHOST=... -DEMULATOR="wine-run.sh|prefix" -DWORK_DIR=... [-DBROKEN_DIR=...]
+#         [-DPART=verdicts -DMODE=text|json -DBROKEN_LIBRARIES="a|b|..."] -P windows_smoke.cmake
 cmake_minimum_required(VERSION 3.25)
 
 foreach(input IN ITEMS AUTHHOST EMULATOR WORK_DIR)
@@ -14,13 +16,19 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
 set(failures 0)
+# Stand for a semicolon and brackets inside an EXPECT pattern: a list splits at the one and
+# stops splitting inside the others.
+string(ASCII 1 semicolon)
+string(ASCII 2 open_bracket)
+string(ASCII 3 close_bracket)
 # run(NAME name EXIT code [INPUT text] [FILE path SIZE bytes | FILE path HEX digits]
-# [STDOUT_HEX digits] ARGS ... EXPECT regex ... [REJECT regex ...]): every EXPECT regex must match
-# the standard output and error together, no REJECT regex may; FILE must then hold SIZE bytes, or
-# exactly the bytes HEX; STDOUT_HEX is the exact standard output.
+# [STDOUT_HEX digits] [ENV name=value] [CHECK function] ARGS ... EXPECT regex ... [REJECT regex
+# ...]): every EXPECT regex must match the standard output and error together, no REJECT regex
+# may; FILE must then hold SIZE bytes, or exactly the bytes HEX; STDOUT_HEX is the exact standard
+# output. CHECK names a function that sees out and err and adds to problems.
 function(run)
-  cmake_parse_arguments(arg "" "NAME;EXIT;INPUT;FILE;SIZE;HEX;STDOUT_HEX" "ARGS;EXPECT;REJECT"
-                        ${ARGN})
+  cmake_parse_arguments(arg "" "NAME;EXIT;INPUT;FILE;SIZE;HEX;STDOUT_HEX;ENV;CHECK"
+                        "ARGS;EXPECT;REJECT" ${ARGN})
   set(input_option "")
   set(problems "")
   if(DEFINED arg_INPUT)
@@ -33,7 +41,7 @@ function(run)
     set(output_option OUTPUT_FILE ${WORK_DIR}/${arg_NAME}.stdout)
   endif()
   # A UTF-8 locale, so Wine hands the arguments to the program as the Unicode they are.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${arg_ENV}
                           ${emulator} ${AUTHHOST} ${arg_ARGS} ${input_option}
                   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status ${output_option}
                   ERROR_VARIABLE err TIMEOUT 120)
@@ -48,6 +56,9 @@ function(run)
     list(APPEND problems "exit status ${status}, not ${arg_EXIT}")
   endif()
   foreach(pattern IN LISTS arg_EXPECT)
+    string(REPLACE "${semicolon}" ";" pattern "${pattern}")
+    string(REPLACE "${open_bracket}" "[" pattern "${pattern}")
+    string(REPLACE "${close_bracket}" "]" pattern "${pattern}")
     if(NOT "${out}${err}" MATCHES "${pattern}")
       list(APPEND problems "no match for '${pattern}'")
     endif()
@@ -74,6 +85,9 @@ function(run)
       list(APPEND problems "${arg_FILE} holds ${size} bytes, not ${arg_SIZE}")
     endif()
   endif()
+  if(DEFINED arg_CHECK)
+    cmake_language(CALL ${arg_CHECK})
+  endif()
   if(problems)
     string(REPLACE ";" "; " problems "${problems}")
     message("FAIL ${arg_NAME}: ${problems}\n--- standard output:\n${out}--- standard error:\n${err}")
@@ -83,6 +97,183 @@ function(run)
     message("ok   ${arg_NAME}")
   endif()
 endfunction()
+
+string(ASCII 27 escape)
+string(ASCII 7 bell)
+set(no_controls REJECT "${escape}" "${bell}")
+
+# The --json report of a verdict row's run, as the Linux checker tests read it: the exit status
+# and verdict, each fault once, and the row's last step, step count, last call and note.
+function(check_json_report)
+  set(found "")
+  macro(json_get var)
+    string(JSON ${var} ERROR_VARIABLE json_error GET "${out}" ${ARGN})
+    if(json_error)
+      list(APPEND problems "the report has no ${ARGN}: ${json_error}")
+    endif()
+  endmacro()
+  json_get(exit_code exitCode)
+  if(NOT exit_code STREQUAL "${row_exit}")
+    list(APPEND problems "the report's exitCode is ${exit_code}, not ${row_exit}")
+  endif()
+  json_get(message_text message)
+  string(FIND "${message_text}" "${row_text}" at)
+  if(at LESS 0)
+    list(APPEND problems "the report's message lacks the verdict")
+  endif()
+  string(JSON fault_count ERROR_VARIABLE json_error LENGTH "${out}" faults)
+  set(faults "")
+  if(fault_count GREATER 0)
+    math(EXPR last "${fault_count} - 1")
+    foreach(index RANGE ${last})
+      json_get(fault faults ${index})
+      string(SHA256 fault "${fault}")
+      if(fault IN_LIST faults)
+        list(APPEND problems "fault ${index} is named twice")
+      endif()
+      list(APPEND faults ${fault})
+    endforeach()
+  endif()
+  string(JSON step_count ERROR_VARIABLE json_error LENGTH "${out}" steps)
+  if(json_error)
+    list(APPEND problems "the report has no steps")
+    set(step_count 0)
+  endif()
+  if(DEFINED row_steps AND NOT step_count EQUAL row_steps)
+    list(APPEND problems "${step_count} steps, not ${row_steps}")
+  endif()
+  if(DEFINED row_last_step)
+    set(operation "")
+    if(step_count GREATER 0)
+      math(EXPR last "${step_count} - 1")
+      json_get(operation steps ${last} operation)
+    endif()
+    if(NOT operation STREQUAL row_last_step)
+      list(APPEND problems "the last step is '${operation}', not ${row_last_step}")
+    endif()
+  endif()
+  if(DEFINED row_last_call)
+    json_get(last_call process lastCall)
+    json_get(completed process completed)
+    if(NOT last_call STREQUAL row_last_call OR NOT completed)
+      list(APPEND problems "the process's last call is '${last_call}' (completed ${completed})")
+    endif()
+  endif()
+  if(DEFINED row_note AND step_count GREATER 0)
+    set(noted FALSE)
+    math(EXPR last "${step_count} - 1")
+    foreach(index RANGE ${last})
+      string(JSON note_count ERROR_VARIABLE json_error LENGTH "${out}" steps ${index} notes)
+      if(note_count GREATER 0)
+        math(EXPR last_note "${note_count} - 1")
+        foreach(note_index RANGE ${last_note})
+          json_get(note steps ${index} notes ${note_index})
+          if(note STREQUAL row_note)
+            set(noted TRUE)
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+    if(NOT noted)
+      list(APPEND problems "no step notes '${row_note}'")
+    endif()
+  elseif(DEFINED row_note)
+    list(APPEND problems "no step notes '${row_note}'")
+  endif()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+if(PART STREQUAL "verdicts")
+  if(NOT DEFINED BROKEN_DIR OR NOT DEFINED BROKEN_LIBRARIES)
+    message(FATAL_ERROR "PART=verdicts needs -DBROKEN_DIR=... -DBROKEN_LIBRARIES=\"a|b|...\"")
+  endif()
+  # One run a row in the MODE given, text or json. Either way: the exit status, the verdict, no
+  # control byte of the library's on the console; in the text, no success line where the check
+  # fails; in the report, what check_json_report reads.
+  function(verdict)
+    cmake_parse_arguments(PARSE_ARGV 0 arg ""
+      "NAME;EXIT;TEXT;LIBRARY;INPUT;EXIT_IN;NOTE;LAST_STEP;STEPS;LAST_CALL;WINDOWS_TEXT;NOT_ON_WINDOWS"
+      "ARGS")
+    if(DEFINED arg_NOT_ON_WINDOWS)
+      message("skip ${arg_NAME}: ${arg_NOT_ON_WINDOWS}")
+      return()
+    endif()
+    set(library ${arg_NAME})
+    if(DEFINED arg_LIBRARY)
+      set(library ${arg_LIBRARY})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY verdict_libraries ${library})
+    set(text "${arg_TEXT}")
+    if(DEFINED arg_WINDOWS_TEXT)
+      set(text "${arg_WINDOWS_TEXT}")
+    endif()
+    set(options "")
+    set(expect "")
+    if(MODE STREQUAL "json")
+      set(row_exit ${arg_EXIT})
+      set(row_text "${text}")
+      foreach(field IN ITEMS steps last_step last_call note)
+        string(TOUPPER ${field} keyword)
+        unset(row_${field})
+        if(DEFINED arg_${keyword})
+          set(row_${field} "${arg_${keyword}}")
+        endif()
+      endforeach()
+      list(APPEND options CHECK check_json_report)
+      list(APPEND arg_ARGS --json)
+    else()
+      set(expect "${text}")
+      if(DEFINED arg_NOTE)
+        list(APPEND expect "${arg_NOTE}")
+      endif()
+    endif()
+    foreach(pattern IN LISTS expect)
+      # As a regular expression that matches the text alone, semicolons kept.
+      string(REGEX REPLACE "([][()*+?.^$|\\\\])" "\\\\\\1" pattern "${pattern}")
+      string(REPLACE ";" "${semicolon}" pattern "${pattern}")
+      string(REPLACE "[" "${open_bracket}" pattern "${pattern}")
+      string(REPLACE "]" "${close_bracket}" pattern "${pattern}")
+      list(APPEND options EXPECT "${pattern}")
+    endforeach()
+    if(DEFINED arg_INPUT)
+      list(APPEND options INPUT "${arg_INPUT}")
+    endif()
+    if(DEFINED arg_EXIT_IN)
+      list(APPEND options ENV "BROKEN_EXIT_IN=${arg_EXIT_IN}")
+    endif()
+    set(reject ${no_controls})
+    if(NOT arg_EXIT EQUAL 0 AND NOT MODE STREQUAL "json")
+      list(APPEND reject "\nresult +the context is established")
+    endif()
+    run(NAME ${arg_NAME}${suffix} EXIT ${arg_EXIT} ${options}
+        ARGS --plugin ${BROKEN_DIR}/${library}.dll ${arg_ARGS} ${reject})
+    set(failures ${failures} PARENT_SCOPE)
+  endfunction()
+  if(NOT MODE MATCHES "^(text|json)$")
+    message(FATAL_ERROR "PART=verdicts needs -DMODE=text or -DMODE=json")
+  endif()
+  set(suffix "")
+  if(MODE STREQUAL "json")
+    set(suffix " --json")
+  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/broken_verdicts.cmake)
+  # These two have runs of their own in the other part, as on Linux they have tests of their own.
+  set_property(GLOBAL APPEND PROPERTY verdict_libraries hang_in_init_sec_context
+                                                         writes_to_standard_output)
+  # A broken DLL of the build that no row runs is a gap in the parity: name it.
+  get_property(ran GLOBAL PROPERTY verdict_libraries)
+  string(REPLACE "|" ";" built "${BROKEN_LIBRARIES}")
+  foreach(library IN LISTS built)
+    if(NOT library IN_LIST ran)
+      message("FAIL ${library}.dll: no row of broken_verdicts.cmake runs it")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+  if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} authhost run(s) under Wine failed")
+  endif()
+  return()
+endif()
 
 set(crlf "\r\n")
 run(NAME demo EXIT 0
@@ -123,27 +314,15 @@ run(NAME help EXIT 0 ARGS --help
     EXPECT "^Usage: authhost " "QELVUXAUTH64\\.dll beside authhost" "C:\\\\Program Files"
     REJECT "\\.so" "/opt/")
 
-# Broken DLLs: the library runs in a process of its own, so an exit, a crash or a hang there is
-# reported with its step and fails the check (exit 6); no control byte of the library's reaches
-# the console.
+# Broken DLLs beyond the verdict table (PART=verdicts runs that): the steps kept before a crash,
+# a hang ended at the time limit, the library's own output kept apart from the token.
 if(DEFINED BROKEN_DIR)
-  string(ASCII 27 escape)
-  string(ASCII 7 bell)
-  set(no_controls REJECT "${escape}" "${bell}")
-  run(NAME broken_exit_at_load EXIT 6 ARGS --plugin ${BROKEN_DIR}/exit_at_load.dll
-      EXPECT "ended with exit status 0 during the library's load" ${no_controls})
-  run(NAME broken_exit_in_init EXIT 6 ARGS --plugin ${BROKEN_DIR}/exit_in_init.dll
-      EXPECT "ended with exit status 0 during kvrsecClientAuthPluginInit" ${no_controls})
   run(NAME broken_crash EXIT 6 ARGS --plugin ${BROKEN_DIR}/crash_in_credential.dll
       EXPECT "was killed by exception 0xc0000005 during GenerateInitialCredential"
              " 1 kvrsecClientAuthPluginInit +PLUGIN_OK" ${no_controls})
   run(NAME broken_hang EXIT 6 ARGS --plugin ${BROKEN_DIR}/hang_in_init_sec_context.dll --timeout 1
       EXPECT "did not finish within 1 s; it hung during gss_init_sec_context \\(first call\\)"
       ${no_controls})
-  run(NAME broken_table_overrun EXIT 6 ARGS --plugin ${BROKEN_DIR}/table_overrun_by_8.dll
-      EXPECT "wrote up to 8 bytes past the table's fifteen slots" ${no_controls})
-  run(NAME broken_error_text EXIT 1 ARGS --plugin ${BROKEN_DIR}/control_bytes_in_error_text.dll
-      EXPECT "GenerateInitialCredential: \\\\x1b.2J\\\\x07forged" ${no_controls})
   # The library's own output is shown quoted and never mixes with the raw token.
   run(NAME broken_stdout EXIT 0 ARGS --plugin ${BROKEN_DIR}/writes_to_standard_output.dll --out -
       STDOUT_HEX "000000010000000000000001000000010075000000"

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // entry_while_logging.cpp - the entry point called again and again while other threads make
 // failing, logging calls: the one case in which helgrind and drd see the stored log function
-// change under a reader. Run under them with qelvux-helgrind.supp; exits 0 when every call
+// change under a reader. Run under them with docs/valgrind-threads.supp; exits 0 when every call
 // answered as it should and every failure's line reached a log function.
+//
+// With "host-race" the log functions handed over share a count without a lock: the host's own
+// race, which the suppressions must leave reported.
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "host_interface.h"
 
@@ -28,6 +33,15 @@ int32_t secondLog(int32_t, const char *, int32_t) {
     return 1;
 }
 
+// The planted fault of "host-race".
+int g_linesOfAllThreads = 0;
+
+int32_t countLineUnlocked(int32_t, const char *, int32_t) {
+    ++t_lines;
+    ++g_linesOfAllThreads;
+    return 0;
+}
+
 ClientAuthFunctionTable g_table;
 
 struct Worker {
@@ -46,6 +60,9 @@ void *failCalls(void *argument) {
                                          nullptr) != GSS_S_NO_CONTEXT) {
             ++worker->failures;
         }
+        // Under valgrind's one-thread-at-a-time scheduling this lets loads follow stores as
+        // often as stores follow loads, so both accesses get reported (and suppressed).
+        sched_yield();
     }
     worker->failures += kCallsPerWorker - t_lines;
     return nullptr;
@@ -54,9 +71,14 @@ void *failCalls(void *argument) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s PLUGIN\n", argv[0]);
+    bool hostRace = argc == 3 && strcmp(argv[2], "host-race") == 0;
+    if (argc != 2 && !hostRace) {
+        fprintf(stderr, "usage: %s PLUGIN [host-race]\n", argv[0]);
         return 2;
+    }
+    HostLogFunction logs[2] = {firstLog, secondLog};
+    if (hostRace) {
+        logs[0] = logs[1] = countLineUnlocked;
     }
     void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     void *symbol = library != nullptr ? dlsym(library, CLIENT_AUTH_ENTRY_POINT_NAME) : nullptr;
@@ -67,7 +89,7 @@ int main(int argc, char **argv) {
     auto init = reinterpret_cast<kvrsecClientAuthPluginInitFn>(symbol);
     const char *text = nullptr;
     int32_t length = 0;
-    if (init(CLIENT_AUTH_INTERFACE_VERSION, &g_table, firstLog, &text, &length) != PLUGIN_OK) {
+    if (init(CLIENT_AUTH_INTERFACE_VERSION, &g_table, logs[0], &text, &length) != PLUGIN_OK) {
         fprintf(stderr, "the entry point refused\n");
         return 1;
     }
@@ -82,10 +104,11 @@ int main(int argc, char **argv) {
     int failures = 0;
     for (int i = 0; i < kEntryPointCalls; ++i) {
         ClientAuthFunctionTable again;
-        if (init(CLIENT_AUTH_INTERFACE_VERSION, &again, i % 2 == 0 ? secondLog : firstLog, &text,
-                 &length) != PLUGIN_OK) {
+        if (init(CLIENT_AUTH_INTERFACE_VERSION, &again, logs[(i + 1) % 2], &text, &length) !=
+            PLUGIN_OK) {
             ++failures;
         }
+        sched_yield();
     }
     for (Worker &worker : workers) {
         pthread_join(worker.thread, nullptr);
@@ -94,5 +117,8 @@ int main(int argc, char **argv) {
     dlclose(library);
     printf("%d threads x %d failing calls beside %d entry-point calls: %d wrong\n", kWorkers,
            kCallsPerWorker, kEntryPointCalls, failures);
+    if (hostRace) {
+        printf("%d lines counted without a lock\n", g_linesOfAllThreads);
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -75,7 +75,9 @@ TEST(JsonWriter, EveryByteHasOneSpelling) {
         if (c == '"' || c == '\\') {
             expected = std::string("\\") + static_cast<char>(c);
         } else if (c == '\n' || c == '\t' || c == '\r') {
-            expected = c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+            // Two chars, not a literal: g++ 12 at -O3 warns that the literal's copy may read past
+            // it (-Wmaybe-uninitialized).
+            expected = {'\\', c == '\n' ? 'n' : c == '\t' ? 't' : 'r'};
         } else if (c < 0x20 || c == 0x7f) {
             char control[7];
             snprintf(control, sizeof control, "\\u%04x", static_cast<unsigned>(c));

@@ -54,7 +54,9 @@ std::string expectedEscape(int c) {
 TEST(Quoting, EveryByteHasItsEscape) {
     for (int c = 0; c < 256; ++c) {
         std::string byte(1, static_cast<char>(c));
-        std::string expected = "\"" + expectedEscape(c) + "\"";
+        // '"' rather than "\"": g++ 12 at -O3 takes the literal + std::string&& for an
+        // overlapping copy (-Wrestrict).
+        std::string expected = '"' + expectedEscape(c) + '"';
         EXPECT_EQ(qelvux::authhost::quoted(byte), expected) << "byte " << c;
         EXPECT_EQ(quotedShort(byte), expected) << "byte " << c;
         EXPECT_EQ(streamed(byte), expected) << "byte " << c;
@@ -73,7 +75,7 @@ TEST(Quoting, LongValuesAreShortenedPastSixtyFourBytes) {
             value += static_cast<char>('a' + i % 26);
         }
         std::string expected = size <= 64 ? "\"" + value + "\""
-                                          : "\"" + value.substr(0, 48) + "\"... (" +
+                                          : '"' + value.substr(0, 48) + "\"... (" +
                                                 std::to_string(size) + " bytes in all)";
         EXPECT_EQ(quotedShort(value), expected) << size;
         EXPECT_EQ(streamed(value), expected) << size;

@@ -157,6 +157,18 @@ void readFrom(Stream *stream, ReportAssembly *assembly) {
     captured.total += size;
 }
 
+// What is in the pipe now, not what may come: bounded, so a flooding library cannot hold an
+// interrupted authhost.
+void readPendingRecords(Stream *stream, ReportAssembly *assembly) {
+    for (int reads = 0; stream->fd >= 0 && reads < 64; ++reads) {
+        struct pollfd polled = {stream->fd, POLLIN, 0};
+        if (poll(&polled, 1, 0) <= 0) {
+            return;
+        }
+        readFrom(stream, assembly);
+    }
+}
+
 void setEnd(RunReport *report, int status) {
     if (WIFEXITED(status)) {
         report->processEnd = ProcessEnd::kExited;
@@ -299,6 +311,8 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         }
         if (heldEndSignal() != 0) {
             report.interruptedBy = heldEndSignal();
+            // The records already sent say which step the library's process is in.
+            readPendingRecords(&streams[0], assembly);
             break;
         }
         struct pollfd polled[3];

@@ -432,6 +432,11 @@ TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
     if (AUTHHOST_EMULATED) {
         GTEST_SKIP() << "the process /proc shows is the emulator";
     }
+    // Under a hard core limit of 0 (a mutation runner's) no run can show a limit authhost left.
+    struct rlimit core;
+    if (getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_max == 0) {
+        GTEST_SKIP() << "the hard core file limit is 0 here";
+    }
     bool asNobody = geteuid() == 0;
     if (asNobody && !runs("command -v setpriv")) {
         GTEST_SKIP() << "no setpriv to run authhost as another user than root";

@@ -333,7 +333,9 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
             if (!reaped) {
                 kill(child, SIGKILL);
                 waitForEnd(child, &status);
+                reaped = true;
                 report.processEnd = ProcessEnd::kTimedOut;
+                report.endedProcesses += endOrphans();
             }
             break;
         }
@@ -357,9 +359,7 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
     stopRunningClock();
     if (!reaped) {
         kill(child, SIGKILL);
-        if (report.processEnd != ProcessEnd::kTimedOut) {
-            waitForEnd(child, &status);
-        }
+        waitForEnd(child, &status);
         report.endedProcesses += endOrphans();
     }
     releaseEndSignals();

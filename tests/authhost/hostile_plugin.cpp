@@ -19,7 +19,7 @@
 
 #include <string>
 
-#include "broken_plugin.cpp"
+#include "broken_plugin.cpp"  // NOLINT(bugprone-suspicious-include): its working plug-in
 
 namespace {
 
@@ -57,7 +57,7 @@ long parentOf(const std::string &pid) {
             parent = strtol(line + 5, nullptr, 10);
         }
     }
-    fclose(status);
+    (void)fclose(status);
     return parent;
 }
 
@@ -90,8 +90,8 @@ void markPid() {
     if (mark != nullptr && readlink("/proc/self", self, sizeof self - 1) > 0) {
         FILE *file = fopen(mark, "we");
         if (file != nullptr) {
-            fputs(self, file);
-            fclose(file);
+            (void)fputs(self, file);
+            (void)fclose(file);
         }
     }
 }
@@ -173,8 +173,8 @@ __attribute__((constructor)) void act() {
             if (fork() == 0) {
                 setsid();
                 prctl(PR_SET_PDEATHSIG, 0);
-                signal(SIGTERM, SIG_IGN);
-                signal(SIGHUP, SIG_IGN);
+                (void)signal(SIGTERM, SIG_IGN);
+                (void)signal(SIGHUP, SIG_IGN);
                 markPid();
                 sleep(300);
                 _exit(0);
@@ -201,11 +201,11 @@ __attribute__((constructor)) void act() {
             _exit(0);
         case kFaultFlood:
             for (int i = 0; i < 64; ++i) {
-                sendRecord(5, std::string(1024 * 1024 - 1, 'F'));
+                sendRecord(5, std::string(size_t{1024} * 1024 - 1, 'F'));
             }
             break;
         case kHugeBegin:
-            sendRecord(1, std::string(1024 * 1024, 'B'));
+            sendRecord(1, std::string(size_t{1024} * 1024, 'B'));
             _exit(3);
         case kReachTheNetwork:
             reachTheNetwork();

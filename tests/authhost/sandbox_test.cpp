@@ -175,7 +175,9 @@ class WithoutNamespaces : public testing::TestWithParam<FallbackCase> {};
 
 TEST_P(WithoutNamespaces, TheReportSaysWhatIsNotIsolatedAndTheRestHolds) {
     const FallbackCase &c = GetParam();
-    if (system("unshare -U --map-current-user true 2>/dev/null") != 0) {
+    if (qelvux::test::process_runner::run("/bin/sh", {"-c", "unshare -U --map-current-user true"},
+                                          "")
+            .exitCode != 0) {
         GTEST_SKIP() << "no unprivileged user namespace to forbid namespaces in";
     }
     Bait bait;

@@ -6,6 +6,7 @@
 #include "library_sandbox.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
@@ -31,15 +32,24 @@ constexpr char kLimitsPart[] = "no capabilities, core dumps off, CPU and address
 // The pids of this thread's children; empty when the kernel does not list them.
 std::vector<pid_t> childrenOfThisProcess() {
     std::vector<pid_t> pids;
-    FILE *list = fopen("/proc/thread-self/children", "re");
-    if (list == nullptr) {
+    int list = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+    if (list < 0) {
         return pids;
     }
-    long pid = 0;
-    while (pids.size() < 4096 && fscanf(list, "%ld", &pid) == 1) {
+    // Numbers and blanks: 4096 children at most are ended in one round.
+    static char text[4096 * 8];
+    ssize_t size = read(list, text, sizeof text - 1);
+    close(list);
+    text[size > 0 ? size : 0] = '\0';
+    for (char *at = text;;) {
+        char *end = nullptr;
+        long pid = strtol(at, &end, 10);
+        if (end == at || pid <= 0) {
+            break;
+        }
         pids.push_back(static_cast<pid_t>(pid));
+        at = end;
     }
-    fclose(list);
     return pids;
 }
 

@@ -4,8 +4,8 @@
 // carry on as broken_plugin.cpp does with BROKEN_FAULT (a working plug-in, or one whose
 // initialisation fails). A check that holds gives the verdict of what the plug-in did; a
 // library that reached authhost would change it. HOSTILE_MARK names a file for the pid of a
-// process it leaves running, HOSTILE_PTS a terminal to write to by name, HOSTILE_PORT a port on
-// 127.0.0.1 to connect to.
+// process it leaves running, HOSTILE_LIMITS a file for its limits, HOSTILE_PTS a terminal to write
+// to by name, HOSTILE_PORT a port on 127.0.0.1 to connect to.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -37,6 +37,7 @@ enum Act {
     kFaultFlood,
     kHugeBegin,
     kReachTheNetwork,
+    kOwnGroupAndLimits,
 };
 
 #ifndef HOSTILE_ACT
@@ -210,6 +211,22 @@ __attribute__((constructor)) void act() {
         case kReachTheNetwork:
             reachTheNetwork();
             break;
+        case kOwnGroupAndLimits: {
+            // A process group of its own, out of the keeper's, and its limits for the test.
+            (void)setpgid(0, 0);
+            const char *copy = getenv("HOSTILE_LIMITS");
+            int from = open("/proc/self/limits", O_RDONLY | O_CLOEXEC);
+            int to =
+                copy != nullptr ? open(copy, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+            char limits[8192];
+            ssize_t size = from >= 0 ? read(from, limits, sizeof limits) : -1;
+            if (to >= 0 && size > 0) {
+                (void)!write(to, limits, static_cast<size_t>(size));
+            }
+            close(from);
+            close(to);
+            break;
+        }
     }
 }
 

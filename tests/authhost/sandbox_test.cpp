@@ -212,4 +212,27 @@ INSTANTIATE_TEST_SUITE_P(Sandbox, WithoutNamespaces, testing::ValuesIn(kFallback
                              return std::string(row.param.act);
                          });
 
+// The library's process in a process group of its own is still waited for, and it runs under
+// the limits the report names: no core file, the CPU limit of the timeout and 5 s, 8 GiB of
+// address space (none in a sanitizer build, whose runtime reserves terabytes).
+TEST(Sandbox, TheLibrarysProcessRunsUnderItsLimitsWhereverItsGroup) {
+    std::string limits = scratchPath("hostile-limits");
+    setenv("HOSTILE_LIMITS", limits.c_str(), 1);
+    Result result =
+        runAuthhost({"--plugin", hostilePath("own_group_and_limits"), "--timeout", "7"});
+    unsetenv("HOSTILE_LIMITS");
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    std::string seen = readFile(limits);
+    auto row = [&seen](const std::string &name) {
+        size_t at = seen.find(name);
+        return at == std::string::npos ? std::string() : seen.substr(at, seen.find('\n', at) - at);
+    };
+    EXPECT_NE(row("Max core file size").find(" 0                    0 "), std::string::npos)
+        << seen;
+    EXPECT_NE(row("Max cpu time").find(" 12                   12 "), std::string::npos) << seen;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_NE(row("Max address space").find(" 8589934592"), std::string::npos) << seen;
+#endif
+}
+
 }  // namespace

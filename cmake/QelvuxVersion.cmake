@@ -1,7 +1,9 @@
 # QelvuxVersion.cmake - the version text every binary and package carries, and the commit it was
 # built from. The release's own commit (tagged v<version>) is plain <version>; any other commit
-# is <version>+git<YYYYMMDD>.<abbreviated commit>, which dpkg and rpm sort after the release, so
-# two builds of different commits never pass for the same version.
+# is <version>+git<count>.<YYYYMMDD>.<abbreviated commit>, count being the number of commits in
+# its history: dpkg and rpm sort it after the release and after every snapshot of its ancestors,
+# so two builds of different commits never pass for the same version and a newer one is never a
+# downgrade. scripts/release-version.sh makes the same text for the release scripts.
 #
 # Where it comes from, first match: QELVUX_VERSION_TEXT and QELVUX_COMMIT given on the command
 # line; the source-stamp file that ./scripts/release.sh puts in its export and in the source
@@ -26,6 +28,9 @@ else()
     execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse HEAD
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE git_status
                     OUTPUT_VARIABLE QELVUX_COMMIT OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE commit_count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
                             ${GIT_EXECUTABLE} log -1 --format=%cd --date=format-local:%Y%m%d
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
@@ -43,17 +48,26 @@ else()
       set(QELVUX_VERSION_TEXT ${PROJECT_VERSION})
     else()
       string(SUBSTRING ${QELVUX_COMMIT} 0 7 short_commit)
-      set(QELVUX_VERSION_TEXT ${PROJECT_VERSION}+git${commit_day}.${short_commit})
+      set(QELVUX_VERSION_TEXT ${PROJECT_VERSION}+git${commit_count}.${commit_day}.${short_commit})
     endif()
   endif()
 endif()
 # It goes into C strings, an assembler string, file names and the Debian version field.
-if(NOT QELVUX_VERSION_TEXT MATCHES "^${PROJECT_VERSION}(\\+git[0-9]+\\.[0-9a-f]+)?$")
+if(NOT QELVUX_VERSION_TEXT MATCHES "^${PROJECT_VERSION}(\\+git[0-9]+\\.[0-9]+\\.[0-9a-f]+)?$")
   message(FATAL_ERROR "version '${QELVUX_VERSION_TEXT}' is not ${PROJECT_VERSION} or "
-                      "${PROJECT_VERSION}+git<date>.<commit>")
+                      "${PROJECT_VERSION}+git<count>.<date>.<commit>")
 endif()
 if(NOT QELVUX_COMMIT MATCHES "^([0-9a-f]+|unknown)$")
   message(FATAL_ERROR "commit '${QELVUX_COMMIT}' is not a commit name")
+endif()
+# The fourth number of the DLL's numeric version, so that a Windows installer orders snapshots as
+# dpkg and rpm do: a snapshot's commit count (0 for the release itself), at most 65535.
+set(QELVUX_BUILD_NUMBER 0)
+if(QELVUX_VERSION_TEXT MATCHES "\\+git([0-9]+)\\.")
+  set(QELVUX_BUILD_NUMBER ${CMAKE_MATCH_1})
+endif()
+if(QELVUX_BUILD_NUMBER GREATER 65535)
+  message(FATAL_ERROR "commit count ${QELVUX_BUILD_NUMBER} does not fit the DLL's version")
 endif()
 message(STATUS "Version ${QELVUX_VERSION_TEXT}, commit ${QELVUX_COMMIT}")
 unset(stamp)

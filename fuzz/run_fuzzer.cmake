@@ -3,7 +3,7 @@
 # running out of memory, or a process that did not finish. A finding is kept as RUN/crash-* (or
 # leak-*, timeout-*, oom-*); replay it with `FUZZER FILE`.
 #   cmake -DFUZZER=bin/plugin_fuzzer -DRUN=DIR -DSECONDS=75 [-DSECONDS_VARIABLE=NAME]
-#         [-DSEEDS=folder] [-DPYTHON=python3 -DSEED_SCRIPT=script.py -DSEED_INPUT=file]
+#         [-DMAX_LEN=bytes] [-DSEEDS=folder|folder...] [-DPYTHON=python3 -DSEED_SCRIPT=script.py [-DSEED_INPUT=file]]
 #         -P run_fuzzer.cmake
 # One process per CPU; the environment variable SECONDS_VARIABLE names, when set, overrides SECONDS.
 cmake_minimum_required(VERSION 3.25)
@@ -20,9 +20,11 @@ endif()
 
 file(REMOVE_RECURSE ${RUN})
 file(MAKE_DIRECTORY ${RUN}/corpus)
-if(SEEDS)
-  file(COPY ${SEEDS}/ DESTINATION ${RUN}/corpus)
-endif()
+# SEEDS: folders, separated by "|".
+string(REPLACE "|" ";" seed_folders "${SEEDS}")
+foreach(folder IN LISTS seed_folders)
+  file(COPY ${folder}/ DESTINATION ${RUN}/corpus)
+endforeach()
 if(SEED_SCRIPT)
   execute_process(COMMAND ${PYTHON} ${SEED_SCRIPT} ${SEED_INPUT} ${RUN}/corpus
                   RESULT_VARIABLE result)
@@ -35,8 +37,14 @@ list(LENGTH seeds seed_count)
 
 set(ENV{ASAN_OPTIONS} "detect_leaks=1:halt_on_error=1")
 set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1")
+# MAX_LEN, when given, caps the inputs (and cuts longer seeds to it).
+set(length_limit "")
+if(MAX_LEN)
+  set(length_limit -max_len=${MAX_LEN})
+endif()
 execute_process(
   COMMAND ${FUZZER} -jobs=${WORKERS} -workers=${WORKERS} -max_total_time=${SECONDS} -timeout=10
+          ${length_limit}
           -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=${RUN}/ corpus
   WORKING_DIRECTORY ${RUN} OUTPUT_FILE ${RUN}/fuzz.log ERROR_FILE ${RUN}/fuzz.log
   RESULT_VARIABLE result)

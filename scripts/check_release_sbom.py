@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # check_release_sbom.py DIST VERSION - the release check's reading of the SBOM: SPDX 2.3, every
 # file of DIST with its SHA-256, each shipped binary statically linked to exactly the runtime
-# libraries it carries, each of those with a licence and a version.
+# libraries it carries, each of those with a licence and a version; and SPDX 2.3's rules that
+# a schema does not say: every file with a SHA1, a package whose files are not analysed
+# contains none, one whose files are has their verification code.
 import hashlib
 import json
 import os
@@ -15,7 +17,17 @@ if doc.get("spdxVersion") != "SPDX-2.3" or doc.get("dataLicense") != "CC0-1.0":
 files = {f["fileName"]: f for f in doc["files"]}
 packages = {p["SPDXID"]: p for p in doc["packages"]}
 links = {}
+contains = {}
+by_id = {f["SPDXID"]: f for f in doc["files"]}
+
+
+def checksum(entry, algorithm):
+    return {c["algorithm"]: c["checksumValue"] for c in entry["checksums"]}.get(algorithm)
+
+
 for r in doc["relationships"]:
+    if r["relationshipType"] == "CONTAINS" and r["relatedSpdxElement"] in by_id:
+        contains.setdefault(r["spdxElementId"], []).append(by_id[r["relatedSpdxElement"]])
     if r["relationshipType"] == "STATIC_LINK":
         links.setdefault(r["spdxElementId"], set()).add(packages[r["relatedSpdxElement"]]["name"])
 for name in sorted(os.listdir(dist)):
@@ -25,8 +37,23 @@ for name in sorted(os.listdir(dist)):
     digest = hashlib.sha256(open(os.path.join(dist, name), "rb").read()).hexdigest()
     if not entry:
         problems.append("no entry for " + name)
-    elif entry["checksums"][0]["checksumValue"] != digest:
+    elif checksum(entry, "SHA256") != digest:
         problems.append("the SHA-256 of %s is not the file's" % name)
+    elif checksum(entry, "SHA1") != hashlib.sha1(
+            open(os.path.join(dist, name), "rb").read()).hexdigest():
+        problems.append("the SHA1 of %s is not the file's" % name)
+for entry in doc["files"]:
+    if not checksum(entry, "SHA1"):
+        problems.append("no SHA1 for " + entry["fileName"])
+for p in doc["packages"]:
+    held = contains.get(p["SPDXID"], []) + [by_id[i] for i in p.get("hasFiles", [])]
+    if not p["filesAnalyzed"]:
+        if held:
+            problems.append("%s has filesAnalyzed false and contains files" % p["name"])
+        continue
+    code = hashlib.sha1("".join(sorted(checksum(f, "SHA1") for f in held)).encode()).hexdigest()
+    if p.get("packageVerificationCode", {}).get("packageVerificationCodeValue") != code:
+        problems.append("%s: no packageVerificationCode, or not that of its files" % p["name"])
 want = {"authhost": {"libstdc++", "libgcc"}, "QELVUXAUTH64.so": {"libstdc++", "libgcc"},
         "QELVUXAUTH64.dll": {"libstdc++", "libgcc"},
         "authhost.exe": {"libstdc++", "libgcc", "winpthreads", "mingw-w64-runtime"}}

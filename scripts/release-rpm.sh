@@ -24,8 +24,15 @@ if [ "$version" != "$(sed -n 's/^project([a-z]* VERSION \([0-9.]*\).*/\1/p' CMak
   entry="$entry <maintainers@qelvuxauth.org> - $version-1\n- A build of commit $commit, not a release.\n"
   sed -i "s/^%changelog\$/%changelog\n$entry/" "$recipe"
 fi
+# No configuration of this machine or its user (/etc/rpm, ~/.rpmmacros: a %vendor there would
+# change the header): rpm's own macros and rc file only, and a HOME with nothing in it.
 # _topdir and the build root are fixed names under $work; no path of it reaches the package.
-rpmbuild -bb --quiet --target "$arch-linux" \
+mkdir "$work/home"
+# rpm expands the globs and the macro itself.
+macros='/usr/lib/rpm/macros:/usr/lib/rpm/macros.d/macros.*:/usr/lib/rpm/platform/%{_target}/macros'
+macros="$macros:/usr/lib/rpm/fileattrs/*.attr"
+HOME=$work/home rpmbuild --rcfile /usr/lib/rpm/rpmrc --macros "$macros" \
+  -bb --quiet --target "$arch-linux" \
   --define "_topdir $work/rpm" --define "_rpmdir $out" --define "_build_name_fmt %%{NAME}-%%{VERSION}-%%{RELEASE}.%%{ARCH}.rpm" \
   --define "qelvuxauth_version $version" --define "qelvuxauth_commit $commit" \
   --define "qelvuxauth_arch $arch" --define "qelvuxauth_tree $tree" \

@@ -41,6 +41,15 @@ def sha256(data):
     return hashlib.sha256(data).hexdigest()
 
 
+def sha1(data):
+    return hashlib.sha1(data).hexdigest()
+
+
+def verification_code(sha1s):
+    """SPDX's package verification code: the SHA1 of its files' SHA1s, sorted, concatenated."""
+    return hashlib.sha1("".join(sorted(sha1s)).encode()).hexdigest()
+
+
 def buildinfo_versions(path):
     versions, section = {}, None
     with open(path, encoding="utf-8") as f:
@@ -120,31 +129,39 @@ def main():
     files, packages, relationships = [], [], []
     components = {}
     release_id = "SPDXRef-Package-qelvuxauth"
-    packages.append({
+    # It CONTAINS the files of dist/, so its files are analysed: a package whose files are not
+    # may contain none, and one whose files are carries their verification code (below).
+    release = {
         "SPDXID": release_id, "name": "qelvuxauth", "versionInfo": version,
-        "downloadLocation": "NOASSERTION", "filesAnalyzed": False,
+        "downloadLocation": "NOASSERTION", "filesAnalyzed": True,
         "licenseConcluded": "Apache-2.0", "licenseDeclared": "Apache-2.0",
         "copyrightText": "2026 The QELVUXauth authors",
         "sourceInfo": "built from commit " + commit,
-    })
+    }
+    packages.append(release)
+    contained_sha1 = []
     relationships.append({"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
                           "relatedSpdxElement": release_id})
 
     def add_file(name, data, licence):
         spdx_id = "SPDXRef-File-%d" % (len(files) + 1)
+        # SHA1 is the checksum every SPDX 2.3 file must have; SHA256 the one to trust.
         files.append({"SPDXID": spdx_id, "fileName": "./" + name,
-                      "checksums": [{"algorithm": "SHA256", "checksumValue": sha256(data)}],
+                      "checksums": [{"algorithm": "SHA1", "checksumValue": sha1(data)},
+                                    {"algorithm": "SHA256", "checksumValue": sha256(data)}],
                       "licenseConcluded": licence, "copyrightText": "NOASSERTION"})
         return spdx_id
 
     for name in names:
         path = os.path.join(dist, name)
-        package_file = add_file(name, open(path, "rb").read(), "NOASSERTION")
+        package_data = open(path, "rb").read()
+        package_file = add_file(name, package_data, "NOASSERTION")
+        contained_sha1.append(sha1(package_data))
         relationships.append({"spdxElementId": release_id, "relationshipType": "CONTAINS",
                               "relatedSpdxElement": package_file})
         if name.endswith(".buildinfo") or name == "qelvuxauth-%s.tar.gz" % version:
             continue
-        for member, data in members(path):
+        for member, data in sorted(members(path)):
             own = not member.endswith("THIRD-PARTY-NOTICES")
             binary = add_file(name + "/" + member, data, "Apache-2.0" if own else "NOASSERTION")
             relationships.append({"spdxElementId": package_file, "relationshipType": "CONTAINS",
@@ -169,6 +186,8 @@ def main():
                                       "relationshipType": "STATIC_LINK",
                                       "relatedSpdxElement": components[key]})
 
+    release["packageVerificationCode"] = {
+        "packageVerificationCodeValue": verification_code(contained_sha1)}
     created = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(epoch)))
     document = {
         "spdxVersion": "SPDX-2.3",

@@ -2,7 +2,8 @@
 # test-fuzz.sh - the fuzz workflow (clang-14, libFuzzer with ASan and UBSan): the seed corpus
 # checked and replayed, then each fuzzer for a bounded time on every CPU (CTest label fuzzing,
 # fuzz/run_fuzzer.cmake says what fails). QELVUX_FUZZ_SECONDS and QELVUX_FUZZ_TOKEN_SECONDS set
-# the seconds of each plugin_fuzzer and token_fuzzer process (75 and 20).
+# the seconds of each plugin_fuzzer and token_fuzzer process (75 and 20),
+# QELVUX_FUZZ_AUTHHOST_SECONDS those of image_fuzzer, report_fuzzer and input_fuzzer (15 each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/common.sh

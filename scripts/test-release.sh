@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# The release check: ./scripts/release.sh in two clones of this commit, one under a path with a
-# space and one with an untracked file, a few seconds apart, must give byte-identical files in
-# dist/, the untracked file in none; then what ships is checked as an administrator gets it: the
+# The release check: ./scripts/release.sh in two clones of this commit must give byte-identical
+# files in dist/: one on this filesystem under a path with a space; the other on a tmpfs (which
+# lists a folder in another order) under a path with a space and a non-ASCII letter, with an
+# untracked file, a HOME whose .gitconfig and .rpmmacros would change what git and rpmbuild
+# write, a python3 first on PATH, and verifying the first one's signed copy (--verify); the
+# untracked file in none. Snapshot versions sort in commit order. Then what ships is checked as
+# an administrator gets it: the
 # commit named everywhere, every Linux binary within the glibc 2.17 floor, the .debs
 # lintian-clean, the packaged .so and DLL stripped, hardened and with the right image, the
 # installed authhost (from the .deb, from `cmake --install` into a prefix and with DESTDIR,
@@ -15,6 +19,8 @@ cd "$(dirname "$0")/.."
 . scripts/lib/common.sh
 # shellcheck source=scripts/buildroot/buildroot.sh
 . scripts/buildroot/buildroot.sh
+# shellcheck source=scripts/release-version.sh
+. scripts/release-version.sh
 
 need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils python3 \
   osslsigncode gnupg openssl rpm rpmlint cpio \
@@ -22,7 +28,8 @@ need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils pyt
 
 root=$PWD
 work=$(mktemp -d "${TMPDIR:-/tmp}/qelvux-release.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+elsewhere="$work/x é"
+trap 'umount "$elsewhere" 2>/dev/null; rm -rf "$work"' EXIT
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "test-release.sh: uncommitted changes are not in the check: it builds the commit" \
        "$(git rev-parse --short HEAD)" >&2
@@ -64,28 +71,118 @@ else
   fail "need_packages does not name the conflicting package"
 fi
 
-# ---- two builds, different paths, different times ----
+# ---- snapshot versions sort as the commits were made ----
+if tests/release/version_order.sh >"$work/order.log" 2>&1; then
+  pass "snapshot versions: $(tail -1 "$work/order.log" | sed 's/^[^:]*: //') for dpkg and rpm"
+else
+  cat "$work/order.log"
+  fail "snapshot versions do not sort in commit order"
+fi
+
+# ---- throw-away signing keys, for the signed copy the second build verifies ----
+keys=$work/keys
+mkdir -p "$keys" && chmod 700 "$keys"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/ca.key" -out "$keys/ca.pem" -days 2 \
+  -subj "/CN=QELVUXauth throw-away test CA" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$keys/signer.key" -out "$keys/signer.csr" \
+  -subj "/CN=QELVUXauth throw-away code signer" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' \
+  >"$keys/signer.ext"
+openssl x509 -req -in "$keys/signer.csr" -CA "$keys/ca.pem" -CAkey "$keys/ca.key" \
+  -CAcreateserial -out "$keys/signer.pem" -days 2 -extfile "$keys/signer.ext" 2>/dev/null
+export GNUPGHOME=$keys/gnupg
+mkdir -p "$GNUPGHOME" && chmod 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key 'QELVUXauth throw-away <release@example.invalid>' \
+  rsa2048 sign 1d 2>/dev/null
+unset GNUPGHOME
+
+# ---- two builds, different filesystems, paths, users' settings and times ----
+# The first in a clone on this filesystem, with a builder's own settings, each of which would
+# change a file of dist/, and a python3 found first on PATH (as a pyenv shim is), which the
+# release must not run. The second on a tmpfs, which lists a folder in another order, in the
+# folder the first's source archive unpacks into, verifying a signed copy of the first's dist/.
 first="$work/one place/qelvuxauth"
-second=$work/second-place/a/longer/path/qelvuxauth-copy
-for clone in "$first" "$second"; do
-  git clone --quiet --no-local --no-hardlinks "$root" "$clone"
-done
+git clone --quiet --no-local --no-hardlinks "$root" "$first"
+home=$work/builder-home
+mkdir -p "$home"
+printf '[tar]\n\tumask = 0\n' >"$home/.gitconfig"
+printf '%%vendor Somebody Else\n%%distribution Their Own\n' >"$home/.rpmmacros"
+shim=$work/shim
+mkdir -p "$shim"
+printf '#!/bin/sh\ntouch %q\nexec /usr/bin/python3 "$@"\n' "$work/shim-ran" >"$shim/python3"
+chmod +x "$shim/python3"
 # An untracked file, as a developer's notes would be; its text must reach no package.
 secret_note="private note $RANDOM$RANDOM, not for release"
-echo "$secret_note" >"$second/docs/zz-private-notes.md"
-(cd "$first" && ./scripts/release.sh >"$work/first.log" 2>&1) &
-builds=$!
-sleep 5
-status=0
-(cd "$second" && ./scripts/release.sh >"$work/second.log" 2>&1) || status=$?
-wait $builds || status=1
-if [ $status -ne 0 ]; then
-  cat "$work/first.log" "$work/second.log"
-  echo "test-release.sh: a release build failed"
+echo "$secret_note" >"$first/docs/zz-private-notes.md"
+
+# refused DIR FILE [ARGS...]: release.sh ARGS in DIR, with FILE changed there, must stop before
+# building, name FILE, and leave no dist/.
+refused() {
+  local dir=$1 file=$2
+  shift 2
+  cp "$dir/$file" "$work/refused.orig"
+  echo "# a local change" >>"$dir/$file"
+  if (cd "$dir" && ./scripts/release.sh "$@" >"$work/refused.log" 2>&1); then
+    fail "release.sh ran with a changed $file in ${dir#"$work"/}"
+  elif grep -q 'steps differ from' "$work/refused.log" &&
+       grep -qF "$file" "$work/refused.log" && [ ! -e "$dir/dist" ] &&
+       [ ! -e "$dir/build-release-source" ]; then
+    pass "release.sh refuses a changed $file in ${dir#"$work"/} and names it"
+  else
+    cat "$work/refused.log"
+    fail "release.sh does not refuse a changed $file in ${dir#"$work"/}, naming it"
+  fi
+  cp "$work/refused.orig" "$dir/$file"
+}
+refused "$first" scripts/lib/common.sh
+
+if ! (cd "$first" && HOME=$home PATH=$shim:$PATH ./scripts/release.sh >"$work/first.log" 2>&1)
+then
+  cat "$work/first.log"
+  echo "test-release.sh: the first release build failed"
   exit 1
 fi
-figure "release.sh, two builds side by side" "$((SECONDS - started)) s"
+figure "release.sh, first build" "$((SECONDS - started)) s"
 cat "$first/dist/SHA256SUMS"
+if [ -e "$work/shim-ran" ]; then
+  fail "release.sh ran the python3 first on PATH"
+else
+  pass "release.sh ran none of the tools found first on the caller's PATH"
+fi
+version=$(sed -n 's/^Version: //p' "$first"/dist/*.buildinfo)
+commit=$(git rev-parse HEAD)
+signed=$work/signed
+cp -a "$first/dist" "$signed"
+if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) QELVUX_SIGN_CERT=$keys/signer.pem \
+       QELVUX_SIGN_KEY=$keys/signer.key QELVUX_GPG_KEY=release@example.invalid \
+       GNUPGHOME=$keys/gnupg scripts/release-sign.sh "$signed" "$version" "$commit" \
+       >"$work/sign.log" 2>&1; then
+  cat "$work/sign.log"
+  echo "test-release.sh: release-sign.sh failed"
+  exit 1
+fi
+
+mkdir -p "$elsewhere"
+mount -t tmpfs -o size=2g tmpfs "$elsewhere"
+source_archive=$first/dist/qelvuxauth-$version.tar.gz
+mkdir -p "$elsewhere/a longer/path"
+tar -xzf "$source_archive" -C "$elsewhere/a longer/path"
+second="$elsewhere/a longer/path/qelvuxauth-$version"
+echo "$secret_note" >"$second/docs/zz-private-notes.md"
+refused "$second" scripts/release-rpm.sh --source "$source_archive"
+second_started=$SECONDS
+if (cd "$second" && ./scripts/release.sh --source "$source_archive" --verify "$signed" \
+      >"$work/second.log" 2>&1); then
+  pass "release.sh --source --verify of the signed release: every file identical, signatures removed"
+elif [ -f "$second/dist/SHA256SUMS" ]; then
+  tail -30 "$work/second.log"
+  fail "release.sh --source --verify of the signed release found differences"
+else
+  cat "$work/second.log"
+  echo "test-release.sh: the second release build failed"
+  exit 1
+fi
+figure "release.sh, second build" "$((SECONDS - second_started)) s"
 
 compared=0
 for file in "$first"/dist/*; do
@@ -103,15 +200,8 @@ fi
 
 # ---- what the release names ----
 dist=$first/dist
-commit=$(git rev-parse HEAD)
 buildinfo=$(find "$dist" -name '*.buildinfo')
-version=$(sed -n 's/^Version: //p' "$buildinfo")
-base_version=$(project_version)
-if git tag --points-at HEAD | grep -qx "v$base_version"; then
-  want_version=$base_version
-else
-  want_version=$base_version+git$(TZ=UTC git log -1 --format=%cd --date=format-local:%Y%m%d).${commit:0:7}
-fi
+want_version=$(release_version)
 if [ "$version" = "$want_version" ]; then
   pass "the version is $version"
 else
@@ -139,16 +229,52 @@ else
   cat "$buildinfo"
   fail "the .buildinfo lacks the commit, its time or a toolchain's version"
 fi
+# What else wrote a shipped byte: CPack's libarchive and zlib, help2man's perl, and the python3
+# that ran (Debian's: release.sh runs with its own PATH).
+python_package=$(dpkg -S "$(readlink -f /usr/bin/python3)" | cut -d: -f1)
+unrecorded=""
+for package in libarchive13 zlib1g perl-base "$python_package"; do
+  grep -Eq "^ $package [^ ]+ [a-z0-9]+\$" "$buildinfo" || unrecorded="$unrecorded $package"
+done
+if [ -z "$unrecorded" ] && grep -qx 'Build-Path: /usr/sbin:/usr/bin:/sbin:/bin' "$buildinfo"; then
+  pass "the .buildinfo names libarchive, zlib, perl, $python_package and the PATH"
+else
+  fail "the .buildinfo lacks${unrecorded:- the PATH}"
+fi
+# Every archive's entries in order of their names (a folder's with its "/"), whatever order the
+# filesystem gave them; the source archive is git's, in the order of the commit's tree, and only
+# regular modes whatever the builder's tar.umask.
+unsorted=""
+for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
+  [ "$archive" != "$dist/qelvuxauth-$version.tar.gz" ] || continue
+  case $archive in
+    *.zip) unzip -Z1 "$archive" ;;
+    *) tar -tzf "$archive" ;;
+  esac | LC_ALL=C sort -c 2>/dev/null || unsorted="$unsorted $(basename "$archive")"
+done
+if [ -z "$unsorted" ]; then
+  pass "every .tar.gz and .zip lists its entries in order of their names"
+else
+  fail "entries not in order of their names in:$unsorted"
+fi
+if tar -tvzf "$dist/qelvuxauth-$version.tar.gz" |
+   grep -Ev '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx) '; then
+  fail "the source archive holds the entries above, of another mode than 644, 755 or a link's"
+else
+  pass "the source archive's modes are 644 and 755, whatever the builder's tar.umask"
+fi
 # The verifying recipe names the package that differs before it builds anything.
 mkdir -p "$work/other-env"
 sed 's/^\( gcc-10\) [^ ]* /\1 0.0-other /' "$buildinfo" >"$work/other-env/x.buildinfo"
 cp "$dist/SHA256SUMS" "$work/other-env/"
-# In the second clone: a run starts by emptying its dist/.
-if (cd "$second" && ./scripts/release.sh --verify "$work/other-env" >"$work/verify.log" 2>&1); then
+# In the second folder: a failed run leaves no dist/, not even a part.
+if (cd "$second" && ./scripts/release.sh --source "$source_archive" --verify "$work/other-env" \
+      >"$work/verify.log" 2>&1); then
   fail "release.sh --verify accepted another build environment"
 elif grep -q 'gcc-10 in the build root: published 0.0-other, here ' "$work/verify.log" &&
-     [ ! -e "$second/build-release-source/qelvuxauth-$version/build-release" ]; then
-  pass "release.sh --verify names the package that differs, before building"
+     [ ! -e "$second/build-release-source/qelvuxauth-$version/build-release" ] &&
+     [ ! -e "$second/dist" ] && [ ! -e "$second/dist.new" ]; then
+  pass "release.sh --verify names the package that differs, before building, and leaves no dist/"
 else
   cat "$work/verify.log"
   fail "release.sh --verify does not name the package that differs"
@@ -296,6 +422,26 @@ check_linux() {
   else
     fail "$arch: the RPM's version, architecture, authhost link or description is wrong"
   fi
+  # Installed and erased in a root of its own, whose folders the filesystem package would own:
+  # rpm -e takes away everything rpm -i put there.
+  local rpm_root=$tree/rpm-root left
+  mkdir -p "$rpm_root"/usr/bin "$rpm_root"/usr/lib64 "$rpm_root"/usr/include \
+    "$rpm_root"/usr/share/doc "$rpm_root"/usr/share/licenses "$rpm_root"/usr/share/man/man1
+  rpm --root "$rpm_root" --dbpath /var/lib/rpm --initdb
+  (cd "$rpm_root" && find . -path ./var -prune -o -print | sort) >"$tree/rpm-before"
+  if rpm --root "$rpm_root" --dbpath /var/lib/rpm -i --nodeps --ignorearch "$rpm" 2>/dev/null &&
+     [ -f "$rpm_root/usr/lib64/qelvuxauth/QELVUXAUTH64.so" ] &&
+     rpm --root "$rpm_root" --dbpath /var/lib/rpm -e --nodeps qelvuxauth 2>/dev/null; then
+    left=$(cd "$rpm_root" && find . -path ./var -prune -o -print | sort |
+           comm -13 "$tree/rpm-before" -)
+    if [ -z "$left" ]; then
+      pass "$arch: rpm -i then rpm -e in a root leaves its tree as it was"
+    else
+      fail "$arch: rpm -e left behind: $left"
+    fi
+  else
+    fail "$arch: the RPM does not install or erase in a root of its own"
+  fi
 
   # The floor, over every ELF file of both packages; the .deb's Depends says the same.
   local elf floor newest=0 checked=0
@@ -312,6 +458,21 @@ check_linux() {
              'head -c4 "$1" | grep -q "ELF" && echo "$1"' sh {} \;)
   [ $checked -ge 6 ] || fail "$arch: only $checked ELF files found to check the floor of"
   pass "$arch: $checked ELF files need at most GLIBC_$newest and no C++ runtime"
+  # What README.md and docs/release.md promise of each binary is what it needs.
+  local label=$processor wrong=""
+  [ "$processor" != x86_64 ] || label=x86-64
+  [ "$processor" != aarch64 ] || label=arm64
+  for binary in QELVUXAUTH64.so authhost; do
+    floor=$(glibc_floor "$plugin_dir/$binary") || floor=none
+    grep -qF "| \`$binary\` ($label) | \`GLIBC_$floor\` |" docs/release.md ||
+      wrong="$wrong docs/release.md($binary)"
+    grep -qF "| \`$binary\`, $label | glibc $floor" README.md || wrong="$wrong README.md($binary)"
+  done
+  if [ -z "$wrong" ]; then
+    pass "$arch: README.md and docs/release.md give each binary's glibc floor as it is"
+  else
+    fail "$arch: the glibc floor written in$wrong is not what the binary needs"
+  fi
   if [ "$(dpkg-deb -f "$deb" Depends)" = "libc6 (>= $newest)" ]; then
     pass "$arch: the .deb depends on libc6 (>= $newest), what its binaries need"
   else
@@ -319,14 +480,15 @@ check_linux() {
          "GLIBC_$newest"
   fi
 
-  # The split-off symbols belong to exactly these binaries; the archive holds files only, so
-  # unpacking it over an installation changes no folder.
+  # The split-off symbols belong to exactly these binaries, beside them and under their build
+  # IDs; the archive holds files and links only, so unpacking it over an installation changes
+  # no folder.
   local debug_archive=$dist/qelvuxauth-$version-linux-$processor-debug.tar.gz
   tar -xzf "$debug_archive" -C "$tree/debug"
-  if tar -tvzf "$debug_archive" | grep -v '^-'; then
-    fail "$arch: the debug archive holds entries that are not files (above)"
+  if tar -tvzf "$debug_archive" | grep -v '^[-l]'; then
+    fail "$arch: the debug archive holds entries that are not files or links (above)"
   else
-    pass "$arch: the debug archive holds files only"
+    pass "$arch: the debug archive holds files and links only"
   fi
   local debug_file
   for binary in QELVUXAUTH64.so authhost; do
@@ -336,6 +498,15 @@ check_linux() {
       pass "$arch: $binary.debug has the build ID of $binary"
     else
       fail "$arch: no $binary.debug with the build ID of $binary in the debug archive"
+    fi
+    # Where gdb looks whichever package installed the binary: /usr/lib/debug/.build-id/.
+    local id link
+    id=$(build_id "$plugin_dir/$binary")
+    link=$tree/debug/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    if [ -L "$link" ] && [ "$(readlink -f "$link")" = "$(readlink -f "$debug_file")" ]; then
+      pass "$arch: lib/debug/.build-id/${id:0:2}/${id:2}.debug leads to $binary.debug"
+    else
+      fail "$arch: no link from lib/debug/.build-id/ by $binary's build ID to $binary.debug"
     fi
   done
   demo "$arch: the .deb's /usr/bin/authhost" "$@" "$tree/deb/usr/bin/authhost"
@@ -384,6 +555,20 @@ if [ "$(strings -a -el "$dll" | grep -cxF "$version")" -ge 2 ]; then
 else
   fail "the DLL's version resource does not say $version"
 fi
+# Its numeric version orders snapshots as the text does (the commit count fourth), and its
+# Comments string names the commit.
+count=$(sed -n 's/^[0-9.]*+git\([0-9]*\)\..*/\1/p' <<<"$version")
+want_numbers=$(project_version | awk -F. -v build="${count:-0}" '{ print $1 "." $2 "." $3 "." build }')
+numbers=$(python3 -c 'import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+ms, ls = struct.unpack_from("<II", data, at + 8) if at >= 0 else (0, 0)
+print("%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF))' "$dll")
+if [ "$numbers" = "$want_numbers" ] && strings -a -el "$dll" | grep -qxF "commit $commit"; then
+  pass "the DLL's numeric version is $numbers and its Comments name the commit"
+else
+  fail "the DLL's numeric version is $numbers, not $want_numbers, or it does not name the commit"
+fi
 # GetTickCount64 is Windows 6.0's (Vista): the header must not promise less.
 for image in "$dll" "$exe"; do
   header=$($objdump -p "$image")
@@ -409,13 +594,14 @@ fi
 mkdir -p "$work/source"
 tar -xzf "$dist/qelvuxauth-$version.tar.gz" -C "$work/source"
 source_tree=$work/source/qelvuxauth-$version
-for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/amd64/rpm" "$work/arm64/deb" \
-            "$work/arm64/tgz" "$work/arm64/rpm" "$zip_tree" "$source_tree"; do
-  for name in NEWS SECURITY.md THIRD-PARTY-NOTICES; do
+for tree in "$work/amd64/deb" "$work/amd64/tgz" "$work/amd64/rpm" "$work/amd64/debug" \
+            "$work/arm64/deb" "$work/arm64/tgz" "$work/arm64/rpm" "$work/arm64/debug" \
+            "$zip_tree" "$work/zip-debug" "$source_tree"; do
+  for name in LICENSE NEWS SECURITY.md THIRD-PARTY-NOTICES; do
     [ -n "$(find "$tree" -name "$name" -type f)" ] || fail "no $name in ${tree#"$work"/}"
   done
 done
-pass "NEWS, SECURITY.md and THIRD-PARTY-NOTICES in every package and archive"
+pass "LICENSE, NEWS, SECURITY.md and THIRD-PARTY-NOTICES in every package and archive"
 # The notices name what is linked into each binary, with the licences' texts.
 notices=$(find "$zip_tree" -name THIRD-PARTY-NOTICES)
 for want in "GCC RUNTIME LIBRARY EXCEPTION" "winpthreads" "Zope Public License" \
@@ -447,64 +633,43 @@ demo "DESTDIR install" "$work/destdir/usr/bin/authhost"
 wine_prefix=$root/build-windows/wine-prefix
 demo "zip's authhost.exe under Wine" cmake/wine-run.sh "$wine_prefix" "$exe"
 
-# ---- signatures, with throw-away keys made here ----
+# ---- signatures, with the throw-away keys made above ----
 if grep -q 'authhost.exe are not signed' "$work/first.log" &&
    grep -q 'SHA256SUMS is not signed' "$work/first.log"; then
   pass "an unsigned release says so"
 else
   fail "release.sh does not say that the release is unsigned"
 fi
-keys=$work/keys
-mkdir -p "$keys" && chmod 700 "$keys"
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/ca.key" -out "$keys/ca.pem" -days 2 \
-  -subj "/CN=QELVUXauth throw-away test CA" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -keyout "$keys/signer.key" -out "$keys/signer.csr" \
-  -subj "/CN=QELVUXauth throw-away code signer" 2>/dev/null
-printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' \
-  >"$keys/signer.ext"
-openssl x509 -req -in "$keys/signer.csr" -CA "$keys/ca.pem" -CAkey "$keys/ca.key" \
-  -CAcreateserial -out "$keys/signer.pem" -days 2 -extfile "$keys/signer.ext" 2>/dev/null
+# The signed copy of dist/ made above, with the throw-away keys.
 export GNUPGHOME=$keys/gnupg
-mkdir -p "$GNUPGHOME" && chmod 700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-gen-key 'QELVUXauth throw-away <release@example.invalid>' \
-  rsa2048 sign 1d 2>/dev/null
-signed=$work/signed
-cp -a "$dist" "$signed"
-if SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) QELVUX_SIGN_CERT=$keys/signer.pem \
-     QELVUX_SIGN_KEY=$keys/signer.key QELVUX_GPG_KEY=release@example.invalid \
-     scripts/release-sign.sh "$signed" "$version" "$commit" >"$work/sign.log" 2>&1; then
-  if gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" 2>/dev/null &&
-     (cd "$signed" && sha256sum --check --quiet SHA256SUMS); then
-    pass "SHA256SUMS.asc: gpg --verify holds, and SHA256SUMS over the signed files"
-  else
-    fail "the signed release's SHA256SUMS.asc or SHA256SUMS does not hold"
-  fi
-  cp "$signed/SHA256SUMS" "$work/tampered"
-  sed -i '1s/^./0/' "$work/tampered"
-  ! gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$work/tampered" 2>/dev/null ||
-    fail "gpg --verify accepted a changed SHA256SUMS"
-  python3 scripts/check_release_sbom.py "$signed" "$version" >"$work/sbom.log" 2>&1 ||
-    { cat "$work/sbom.log"; fail "the signed release's SBOM does not match it"; }
-  unzip -q "$signed/qelvuxauth-$version-windows-x64.zip" -d "$work/signed-zip"
-  for image in QELVUXAUTH64.dll authhost.exe; do
-    file=$(find "$work/signed-zip" -name "$image")
-    if osslsigncode verify -CAfile "$keys/ca.pem" -in "$file" >"$work/verify-sig.log" 2>&1; then
-      pass "$image: osslsigncode verify holds against the throw-away CA"
-    else
-      cat "$work/verify-sig.log"
-      fail "$image: the Authenticode signature does not verify"
-    fi
-    osslsigncode remove-signature -in "$file" -out "$work/$image.unsigned" >/dev/null 2>&1
-    if cmp -s "$work/$image.unsigned" "$(find "$zip_tree" -name "$image")"; then
-      pass "$image: with the signature removed, the unsigned release's bytes"
-    else
-      fail "$image: removing the signature does not give back the unsigned release's bytes"
-    fi
-  done
+if gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" 2>/dev/null &&
+   (cd "$signed" && sha256sum --check --quiet SHA256SUMS); then
+  pass "SHA256SUMS.asc: gpg --verify holds, and SHA256SUMS over the signed files"
 else
-  cat "$work/sign.log"
-  fail "release-sign.sh failed"
+  fail "the signed release's SHA256SUMS.asc or SHA256SUMS does not hold"
 fi
+cp "$signed/SHA256SUMS" "$work/tampered"
+sed -i '1s/^./x/' "$work/tampered"
+! gpg --batch --quiet --verify "$signed/SHA256SUMS.asc" "$work/tampered" 2>/dev/null ||
+  fail "gpg --verify accepted a changed SHA256SUMS"
+python3 scripts/check_release_sbom.py "$signed" "$version" >"$work/sbom.log" 2>&1 ||
+  { cat "$work/sbom.log"; fail "the signed release's SBOM does not match it"; }
+unzip -q "$signed/qelvuxauth-$version-windows-x64.zip" -d "$work/signed-zip"
+for image in QELVUXAUTH64.dll authhost.exe; do
+  file=$(find "$work/signed-zip" -name "$image")
+  if osslsigncode verify -CAfile "$keys/ca.pem" -in "$file" >"$work/verify-sig.log" 2>&1; then
+    pass "$image: osslsigncode verify holds against the throw-away CA"
+  else
+    cat "$work/verify-sig.log"
+    fail "$image: the Authenticode signature does not verify"
+  fi
+  osslsigncode remove-signature -in "$file" -out "$work/$image.unsigned" >/dev/null 2>&1
+  if cmp -s "$work/$image.unsigned" "$(find "$zip_tree" -name "$image")"; then
+    pass "$image: with the signature removed, the unsigned release's bytes"
+  else
+    fail "$image: removing the signature does not give back the unsigned release's bytes"
+  fi
+done
 unset GNUPGHOME
 
 # ---- on Debian 11: the .deb installs and runs, the .tar.gz's authhost runs ----

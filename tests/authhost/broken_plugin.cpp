@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <atomic>
 
 #include "host_interface.h"
 
@@ -133,11 +134,22 @@ void logLines() {
     }
 }
 
+std::atomic<unsigned> g_backgroundLines{0};
+
 void logForever() {
     for (;;) {
         if (g_log != nullptr) {
             g_log(2, "background", 10);
+            g_backgroundLines.fetch_add(1);
         }
+        sleepMilliseconds(1);
+    }
+}
+
+// On a loaded machine the thread may not have run at all by the end of the connection: the
+// verdict must not depend on the scheduler.
+void awaitBackgroundLine() {
+    for (int waited = 0; g_backgroundLines.load() == 0 && waited < 5000; ++waited) {
         sleepMilliseconds(1);
     }
 }
@@ -292,6 +304,9 @@ int32_t freeInitInfo(void *, const char **, int32_t *) {
 }
 
 int32_t terminatePlugin(const char **errorText, int32_t *errorTextLen) {
+    if (kFault == kLogsFromItsOwnThread) {
+        awaitBackgroundLine();
+    }
     if (kFault == kExitInTerminate) {
         exit(0);
     }

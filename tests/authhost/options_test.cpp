@@ -143,7 +143,7 @@ TEST(Version, PrintsTheProgramAndItsVersion) {
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_TRUE(std::regex_match(
             result.out,
-            std::regex("authhost [0-9]+\\.[0-9]+\\.[0-9]+(\\+git[0-9]{8}\\.[0-9a-f]{7})?\n"
+            std::regex("authhost [0-9]+\\.[0-9]+\\.[0-9]+(\\+git[0-9]+\\.[0-9]{8}\\.[0-9a-f]{7})?\n"
                        "commit ([0-9a-f]{40}|unknown)\n")))
             << flag << ": " << result.out;
     }

@@ -259,7 +259,7 @@ TEST(WindowsModule, VersionResourceCarriesTheProjectVersionAndFileName) {
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
     const DWORD high = (QELVUX_VERSION_MAJOR << 16) | QELVUX_VERSION_MINOR;
-    const DWORD low = QELVUX_VERSION_PATCH << 16;
+    const DWORD low = (QELVUX_VERSION_PATCH << 16) | QELVUX_BUILD_NUMBER;
     EXPECT_EQ(fixed->dwFileVersionMS, high);
     EXPECT_EQ(fixed->dwFileVersionLS, low);
     EXPECT_EQ(fixed->dwProductVersionMS, high);
@@ -268,6 +268,7 @@ TEST(WindowsModule, VersionResourceCarriesTheProjectVersionAndFileName) {
     const std::wstring version = widen(QELVUX_VERSION);
     EXPECT_EQ(versionString(info, L"FileVersion"), version);
     EXPECT_EQ(versionString(info, L"ProductVersion"), version);
+    EXPECT_EQ(versionString(info, L"Comments"), L"commit " + widen(QELVUX_COMMIT));
     EXPECT_EQ(versionString(info, L"OriginalFilename"), L"QELVUXAUTH64.dll");
     EXPECT_EQ(versionString(info, L"InternalName"), L"QELVUXAUTH64");
     EXPECT_EQ(versionString(info, L"FileDescription"), widen(QELVUX_DESCRIPTION));

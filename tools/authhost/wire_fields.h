@@ -48,8 +48,14 @@ struct WireReader {
     int32_t i32() {
         return static_cast<int32_t>(u32());
     }
+    // 0 or 1, as they are written: any other value is not a record authhost's side wrote.
     bool flag() {
-        return u32() != 0;
+        uint32_t value = u32();
+        if (value > 1) {
+            ok = false;
+            return false;
+        }
+        return value == 1;
     }
     // The field's bytes, or null when they run past the end.
     const unsigned char *field(size_t *length) {

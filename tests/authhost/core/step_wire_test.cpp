@@ -100,6 +100,33 @@ TEST(StepWire, ACutOrChangedStreamIsNeverReadPastItsEnd) {
     EXPECT_EQ(nextRecord(hugeLength, sizeof hugeLength, &offset, &record), WireParse::kCorrupt);
 }
 
+// A flag is written as 0 or 1; a record with any other value there was written by someone else,
+// and reading it as "true" would give a step that encodes differently from its record.
+TEST(StepWire, AFlagOtherThanZeroOrOneIsACorruptStep) {
+    Step sent = fullStep();
+    SecretBytes stream;
+    encodeStep(sent, &stream);
+    const size_t kindFlag = kWireHeaderSize + 4 + sent.operation.size() + 4 + sent.what.size();
+    const size_t failedFlag = kindFlag + 4;
+    const struct {
+        size_t at;
+        uint32_t value;
+        bool decodes;
+    } cases[] = {{kindFlag, 1, true},   {kindFlag, 0, true},        {kindFlag, 2, false},
+                 {failedFlag, 1, true}, {failedFlag, 0x100, false}, {kindFlag, 0xffffffffu, false}};
+    for (const auto &c : cases) {
+        std::string bytes(stream.chars(), stream.size());
+        for (int i = 0; i < 4; ++i) {
+            bytes[c.at + static_cast<size_t>(i)] = static_cast<char>(c.value >> (8 * i));
+        }
+        WireRecord record{WireTag::kStep,
+                          reinterpret_cast<const unsigned char *>(bytes.data()) + kWireHeaderSize,
+                          bytes.size() - kWireHeaderSize};
+        Step back;
+        EXPECT_EQ(decodeStep(record, &back), c.decodes) << c.at << " " << c.value;
+    }
+}
+
 // The parent takes records in any pieces they arrive in, and nothing after the last one.
 TEST(ReportAssembly, RecordsSplitAnywhereAddUpToTheSameReport) {
     SecretBytes stream;

@@ -147,9 +147,9 @@ void logForever() {
 }
 
 // On a loaded machine the thread may not have run at all by the end of the connection: the
-// verdict must not depend on the scheduler.
-void awaitBackgroundLine() {
-    for (int waited = 0; g_backgroundLines.load() == 0 && waited < 5000; ++waited) {
+// verdict must not depend on the scheduler, and the report shows the first three lines.
+void awaitBackgroundLines() {
+    for (int waited = 0; g_backgroundLines.load() < 3 && waited < 5000; ++waited) {
         sleepMilliseconds(1);
     }
 }
@@ -305,7 +305,7 @@ int32_t freeInitInfo(void *, const char **, int32_t *) {
 
 int32_t terminatePlugin(const char **errorText, int32_t *errorTextLen) {
     if (kFault == kLogsFromItsOwnThread) {
-        awaitBackgroundLine();
+        awaitBackgroundLines();
     }
     if (kFault == kExitInTerminate) {
         exit(0);

@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include "core_files.h"
 #include "credential_input.h"
 #include "json_output.h"
 #include "platform.h"
@@ -19,6 +20,8 @@ int decodeCommand(const Options &options) {
                             "decode - reads the token from standard input, which is a terminal "
                             "here; pipe the token in or name its file");
     }
+    // The token carries the secret unencrypted.
+    keepSecretsOutOfCoreFiles();
     DecodeReport report;
     report.file = options.decodeFile;
     std::string error;

@@ -10,10 +10,20 @@
 #define AUTHHOST_LIBRARY "QELVUXAUTH64.dll"
 #define AUTHHOST_DEPLOYED "C:\\Program Files\\Client\\bin\\QELVUXAUTH64.dll"
 #define AUTHHOST_READ_PASSWORD "type password.txt"
+#define AUTHHOST_SIGNALS ""
+#define AUTHHOST_NO_CORE ""
 #else
 #define AUTHHOST_LIBRARY "QELVUXAUTH64.so"
 #define AUTHHOST_DEPLOYED "/opt/client/lib/QELVUXAUTH64.so"
 #define AUTHHOST_READ_PASSWORD "printf '%s\\n' \"$DB_PASSWORD\""
+#define AUTHHOST_SIGNALS                                                           \
+    "  An interrupt (also SIGHUP, 129, and SIGQUIT, 131) while a step runs ends\n" \
+    "  the library's process and names the step; authhost then ends by the\n"      \
+    "  signal.\n"
+#define AUTHHOST_NO_CORE                                                        \
+    "  While it holds a secret, authhost makes no core file and no other\n"     \
+    "  process may read its memory (except with --in-process, which is for a\n" \
+    "  debugger).\n"
 #endif
 
 // The limits as the header defines them, spelled out in the manual.
@@ -59,15 +69,19 @@ const char kHelpText[] = AUTHHOST_USAGE
     "      --mutual            ask for mutual authentication: two\n"
     "                            gss_init_sec_context calls\n"
     "      --timeout SECONDS   end the library's process when the connection has\n"
-    "                            not finished after SECONDS (1 to 3600; default 10)\n"
+    "                            not finished after SECONDS (1 to 3600; default 10);\n"
+    "                            time while authhost is stopped (Ctrl-Z) does not\n"
+    "                            count\n"
     "      --in-process        run the library inside authhost itself, to step\n"
     "                            through it in a debugger; a crash or an exit there\n"
     "                            ends authhost, and no time limit applies\n"
     "\n"
     "Output:\n"
     "      --out FILE          write the raw token to FILE, a new file only its\n"
-    "                            owner may read, renamed over FILE; - writes it to\n"
-    "                            standard output and the report to standard error\n"
+    "                            owner may read, renamed over FILE; a failure or an\n"
+    "                            interrupt leaves the old file and no new one; -\n"
+    "                            writes it to standard output and the report to\n"
+    "                            standard error\n"
     "      --json              the report as one JSON document\n"
     "      --reveal-secret     show the secret's bytes; without it they never\n"
     "                            appear (the JSON hex has them zeroed)\n"
@@ -106,7 +120,11 @@ const char kHelpText[] = AUTHHOST_USAGE
     "  The file is opened once: the bytes hashed are the bytes loaded. What the\n"
     "  library writes to standard output or error is shown, quoted, as its own.\n"
     "  Every text that comes from the library, the loader or a file name is\n"
-    "  quoted where it holds control characters.\n"
+    "  quoted where it holds control characters. On Linux the file is loaded\n"
+    "  through /proc/self/fd, so /proc must be mounted.\n"
+    "  What authhost's own surroundings do is not the library's fault: closed\n"
+    "  standard descriptors, an ignored SIGCHLD, a full disk or a closed pipe on\n"
+    "  standard output (exit 4), a stop.\n"
     "  What the check cannot do: a malicious library can still forge what its\n"
     "  own process reports. The check shows behaviour, not origin: whether a\n"
     "  file is the one its maker shipped is for checksums and signatures.\n"
@@ -132,12 +150,12 @@ const char kHelpText[] = AUTHHOST_USAGE
     "  2    usage error: unknown, repeated or conflicting options\n"
     "  3    the plug-in could not be loaded or initialised, or left a slot empty\n"
     "  4    a credential, token or --out file could not be read or written, a\n"
-    "       secret was empty, or the report could not be written\n"
+    "       secret was empty, the report could not be written, or memory ran out\n"
     "  5    a token breaks the format (decode, or made by the plug-in)\n"
     "  6    the library failed the check: it crashed, ended its process, hung or\n"
     "       broke the host's contract (the step or the fault is named)\n"
     "  130  interrupted (Ctrl-C, SIGINT)\n"
-    "  143  terminated (SIGTERM)\n"
+    "  143  terminated (SIGTERM)\n" AUTHHOST_SIGNALS
     "\n"
     "Examples:\n"
     "  authhost\n"
@@ -158,7 +176,8 @@ const char kHelpText[] = AUTHHOST_USAGE
     "Security:\n"
     "  The secret is never printed unless --reveal-secret is given. authhost\n"
     "  reads secrets without stdio buffering and zeroes its copies before it\n"
-    "  frees them. The token carries the secret unencrypted: treat an --out\n"
-    "  file like the password, and delete it when done.\n";
+    "  frees them, when memory runs out too.\n" AUTHHOST_NO_CORE
+    "  The token carries the secret unencrypted: treat an --out file like the\n"
+    "  password, and delete it when done.\n";
 
 }  // namespace qelvux::authhost

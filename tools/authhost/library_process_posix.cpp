@@ -7,24 +7,20 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdio_ext.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
 
+#include "end_signals.h"
 #include "library_process.h"
+#include "running_clock.h"
 
 namespace qelvux::authhost {
 namespace {
-
-int64_t nowMilliseconds() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 bool writeAll(int descriptor, const unsigned char *bytes, size_t size) {
     while (size > 0) {
@@ -63,6 +59,13 @@ void runChild(const ConnectionRequest &request, const SecretBytes &secret, int r
     close(nothing);
     close(outFd);
     close(errFd);
+    // A write of authhost's that failed before the fork (a full disk) is not the child's: its
+    // error flag and what it left in the buffer go, or the child's own exit would report them.
+    __fpurge(stdout);
+    clearerr(stdout);
+    // The dispositions authhost was started with, not the ones it uses while it waits.
+    releaseEndSignals();
+    stopRunningClock();
     // The library's crash is the library's: no handler of authhost's stands in its way.
     for (int signalNumber : {SIGINT, SIGTERM, SIGPIPE, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
         (void)signal(signalNumber, SIG_DFL);
@@ -107,6 +110,18 @@ void readFrom(Stream *stream, ReportAssembly *assembly) {
     captured.total += size;
 }
 
+// What is in the pipe now, not what may come: bounded, so a flooding library cannot hold an
+// interrupted authhost.
+void readPendingRecords(Stream *stream, ReportAssembly *assembly) {
+    for (int reads = 0; stream->fd >= 0 && reads < 64; ++reads) {
+        struct pollfd polled = {stream->fd, POLLIN, 0};
+        if (poll(&polled, 1, 0) <= 0) {
+            return;
+        }
+        readFrom(stream, assembly);
+    }
+}
+
 void setEnd(RunReport *report, int status) {
     if (WIFEXITED(status)) {
         report->processEnd = ProcessEnd::kExited;
@@ -145,6 +160,10 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
     // Whatever is still buffered is authhost's, and must not come out of the child too.
     fflush(stdout);
     fflush(stderr);
+    // Before the fork, so no signal falls between it and the handlers.
+    holdEndSignals();
+    RunningClock clock;
+    startRunningClock(&clock);
     pid_t parent = getpid();
     pid_t child = fork();
     if (child == 0) {
@@ -160,6 +179,8 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
     if (child < 0) {
         report.processEnd = ProcessEnd::kNotStarted;
         report.processError = strerror(errno);
+        stopRunningClock();
+        releaseEndSignals();
         for (auto &pipeEnds : pipes) {
             close(pipeEnds[0]);
         }
@@ -176,12 +197,25 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         fcntl(stream.fd, F_SETFL, fcntl(stream.fd, F_GETFL) | O_NONBLOCK);
     }
 
-    int64_t deadline = nowMilliseconds() + int64_t{timeoutSeconds} * 1000;
+    const int64_t allowed = int64_t{timeoutSeconds} * 1000;
     bool reaped = false;
     int status = 0;
     for (;;) {
-        if (!reaped && waitpid(child, &status, WNOHANG) == child) {
-            reaped = true;
+        if (!reaped) {
+            pid_t waited = waitpid(child, &status, WNOHANG);
+            if (waited == child) {
+                reaped = true;
+            } else if (waited < 0 && errno == ECHILD) {
+                // Reaped elsewhere: it is gone, and how it ended is not known.
+                reaped = true;
+                report.watchError = std::string("waitpid: ") + strerror(ECHILD);
+            }
+        }
+        if (heldEndSignal() != 0) {
+            report.interruptedBy = heldEndSignal();
+            // The records already sent say which step the library's process is in.
+            readPendingRecords(&streams[0], assembly);
+            break;
         }
         struct pollfd polled[3];
         Stream *polledStream[3];
@@ -195,7 +229,7 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         if (reaped && count == 0) {
             break;
         }
-        int64_t remaining = deadline - nowMilliseconds();
+        int64_t remaining = allowed - runningMilliseconds(&clock);
         if (!reaped && remaining <= 0) {
             kill(child, SIGKILL);
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -220,12 +254,14 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
             }
         }
     }
+    stopRunningClock();
     if (!reaped && report.processEnd != ProcessEnd::kTimedOut) {
         kill(child, SIGKILL);
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (report.processEnd != ProcessEnd::kTimedOut) {
+    releaseEndSignals();
+    if (report.processEnd != ProcessEnd::kTimedOut && report.watchError.empty()) {
         setEnd(&report, status);
     }
     for (Stream &stream : streams) {

@@ -10,6 +10,7 @@
 
 #include "library_process.h"
 #include "library_request.h"
+#include "windows_error.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -87,7 +88,7 @@ void closeAll(std::initializer_list<HANDLE *> handles) {
 }
 
 std::string lastError(const char *what) {
-    return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
+    return std::string(what) + " failed: " + windowsErrorText(GetLastError());
 }
 
 }  // namespace
@@ -170,14 +171,25 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
     UINT previousMode = SetErrorMode(kQuietErrorMode);
     fflush(stdout);
     fflush(stderr);
-    BOOL started =
-        CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    BOOL started = FALSE;
+    // A start refused for want of a resource for a moment gets one more try.
+    for (int attempt = 0; attempt < 2 && !started; ++attempt) {
+        if (attempt > 0) {
+            Sleep(50);
+        }
+        started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                                 CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                                 &process);
+        if (!started && !transientStartError(GetLastError())) {
+            break;
+        }
+    }
+    DWORD startError = started ? 0 : GetLastError();
     SetErrorMode(previousMode);
     closeAll({&inRead, &outWrite, &errWrite, &recordWrite});
     if (!started) {
         report.processEnd = ProcessEnd::kNotStarted;
-        report.processError = lastError("CreateProcess");
+        report.processError = "CreateProcess failed: " + windowsErrorText(startError);
         closeAll({&inWrite, &outRead, &errRead, &recordRead, &job});
         return true;
     }

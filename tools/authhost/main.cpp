@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform.h"
 #include "run_command.h"
 #include "secret_bytes.h"
+#include "startup_environment.h"
 
 namespace {
 
@@ -54,9 +56,21 @@ int run(int argc, char **argv) {
     return dispatch(qelvux::authhost::parseOptions(arguments));
 }
 
+// Running out of memory unwinds to here, so every secret on the way is wiped by its owner; an
+// uncaught exception would end in terminate, which skips them and leaves them to a core file.
+int runGuarded(int argc, char **argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fputs("authhost: out of memory\n", stderr);
+        return qelvux::authhost::kExitInput;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    qelvux::authhost::normaliseStartupEnvironment();
 #if defined(_WIN32)
     if (argc == 3 && strcmp(argv[1], qelvux::authhost::kLibraryProcessArgument) == 0) {
         return qelvux::authhost::libraryProcessMain(argv[2]);
@@ -64,7 +78,7 @@ int main(int argc, char **argv) {
 #endif
     // Without it, stdio's own buffer serves; the run goes on either way.
     bool ownBuffer = setvbuf(stdout, g_outputBuffer, _IOFBF, sizeof g_outputBuffer) == 0;
-    int code = run(argc, argv);
+    int code = runGuarded(argc, argv);
     // The report is written piece by piece without a check each; a write that failed (a full
     // disk, a closed pipe) stays flagged on the stream and is caught here, once.
     bool failed = fflush(stdout) != 0 || ferror(stdout) != 0;

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "end_signals.h"
 #include "line_reader.h"
 #include "platform.h"
 #include "private_file.h"
@@ -69,6 +70,9 @@ termios g_quietTerminal;
 volatile sig_atomic_t g_terminalChanged = 0;
 char g_prompt[512];
 size_t g_promptLength = 0;
+// Until the prompt is first shown (echo is off by then), a stop does not show it: a background
+// start is stopped in the tcsetattr before it, which is made again once continued.
+volatile sig_atomic_t g_promptShown = 0;
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -90,9 +94,20 @@ void writeTerminal(const char *text, size_t size) {
     }
 }
 
+// Started in the background, authhost is stopped by SIGTTOU in the call and continued by fg;
+// the call then returns EINTR (its handler has no SA_RESTART) and is made again, now in the
+// foreground.
+int setTerminal(const termios *settings) {
+    int result;
+    do {
+        result = tcsetattr(g_terminal, TCSAFLUSH, settings);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 void restoreTerminal() {
     if (g_terminalChanged != 0) {
-        tcsetattr(g_terminal, TCSAFLUSH, &g_savedTerminal);
+        setTerminal(&g_savedTerminal);
         g_terminalChanged = 0;
     }
 }
@@ -138,10 +153,12 @@ void onStopSignal(int signalNumber) {
         static_cast<void>(raise(signalNumber));
     }
     setHandler(signalNumber, onStopSignal, nullptr);
-    if (changed && tcsetattr(g_terminal, TCSAFLUSH, &g_quietTerminal) == 0) {
+    if (changed && setTerminal(&g_quietTerminal) == 0) {
         g_terminalChanged = 1;
     }
-    writeTerminal(g_prompt, g_promptLength);
+    if (g_promptShown != 0) {
+        writeTerminal(g_prompt, g_promptLength);
+    }
     errno = savedErrno;
 }
 
@@ -200,14 +217,16 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         g_quietTerminal.c_lflag |= ECHONL;  // the Enter key still moves the cursor to a new line
         g_terminalChanged = 1;
         // With echo still on, the password would show as it is typed.
-        if (tcsetattr(g_terminal, TCSAFLUSH, &g_quietTerminal) != 0) {
+        if (setTerminal(&g_quietTerminal) != 0) {
             *error = std::string("cannot turn off echo on the terminal: ") + strerror(errno);
             g_terminalChanged = 0;
             ok = false;
         }
     }
     if (ok) {
-        // Echo is off before the prompt shows: nothing typed after it can appear.
+        // Echo is off before the prompt shows: nothing typed after it can appear. A stop from
+        // here on shows the prompt again, even one that comes while it is written.
+        g_promptShown = 1;
         writeTerminal(g_prompt, g_promptLength);
         ok = readSecretLine(readTerminalByte, line, error);
         restoreTerminal();
@@ -216,6 +235,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         }
     }
     removeHandlers();
+    g_promptShown = 0;
     if (terminal >= 0) {
         close(terminal);
     }
@@ -225,12 +245,12 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
 
 bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     std::string folder = folderOf(path);
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0) {
+    struct stat folderInfo;
+    if (stat(folder.c_str(), &folderInfo) != 0) {
         *error = printableOrQuoted(path) + ": " + strerror(errno);
         return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (!S_ISDIR(folderInfo.st_mode)) {
         *error = printableOrQuoted(path) + ": " + printableOrQuoted(folder) + " is not a folder";
         return false;
     }
@@ -239,6 +259,7 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
                  " is not writable: " + strerror(errno);
         return false;
     }
+    struct stat info;
     if (lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
             *error =
@@ -247,6 +268,16 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
         }
         if (!S_ISREG(info.st_mode)) {
             *error = printableOrQuoted(path) + ": not a regular file";
+            return false;
+        }
+        // In a sticky folder (/tmp) only the owner of a file, or of the folder, may rename over
+        // it; root may anyway.
+        uid_t self = geteuid();
+        if ((folderInfo.st_mode & S_ISVTX) != 0 && info.st_uid != self &&
+            folderInfo.st_uid != self && self != 0) {
+            *error = printableOrQuoted(path) +
+                     ": belongs to another user, and the sticky folder lets only its owner "
+                     "replace it";
             return false;
         }
     } else if (errno != ENOENT) {
@@ -298,6 +329,19 @@ bool replaceFile(const NewFile &file, const std::string &path, std::string *reas
 
 void removeFile(const std::string &path) {
     unlink(path.c_str());
+}
+
+bool makeAndRemoveFile(const std::string &folder, std::string *reason) {
+    // No end signal between the file's creation and its removal.
+    blockEndSignals();
+    NewFile file;
+    bool made = createOwnerOnlyFile(folder, &file, reason);
+    if (made) {
+        close(static_cast<int>(file.handle));
+        unlink(file.path.c_str());
+    }
+    unguardTemporaryFile();
+    return made;
 }
 
 FILE *openFile(const std::string &path, const char *mode) {

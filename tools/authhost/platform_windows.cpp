@@ -16,6 +16,7 @@
 #include "private_file.h"
 #include "text_quote.h"
 #include "wide_text_windows.h"
+#include "windows_error.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -230,9 +231,15 @@ bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     return true;
 }
 
-bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+namespace {
+
+// flags: FILE_FLAG_DELETE_ON_CLOSE for a file that goes when its handle does.
+bool createOwnerOnly(const std::string &folder, DWORD access, DWORD flags, NewFile *file,
+                     std::string *reason) {
+    // The count keeps two files of one process apart within the clock's resolution.
+    static unsigned made = 0;
     file->path = folder + "\\.authhost-token-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(GetTickCount64());
+                 std::to_string(GetTickCount64()) + "-" + std::to_string(++made);
     // Only the file's owner gets access; nothing is inherited from the folder.
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -243,29 +250,54 @@ bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *
     }
     security.lpSecurityDescriptor = descriptor;
     // CREATE_NEW: a file nobody else made, written with WriteFile, no stdio buffer in between.
-    HANDLE handle = CreateFileW(widePath(file->path).c_str(), GENERIC_WRITE, 0, &security,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(widePath(file->path).c_str(), access, 0, &security, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     LocalFree(descriptor);
     if (handle == INVALID_HANDLE_VALUE) {
-        *reason = "the system refused (error " + std::to_string(GetLastError()) + ")";
+        *reason = "the system refused: " + windowsErrorText(GetLastError());
         return false;
     }
     file->handle = reinterpret_cast<intptr_t>(handle);
     return true;
 }
 
+}  // namespace
+
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+    return createOwnerOnly(folder, GENERIC_WRITE, 0, file, reason);
+}
+
+// Deleting by name needs a right the owner-only access list may not give (Wine refuses it): the
+// handle that made the file removes it.
+bool makeAndRemoveFile(const std::string &folder, std::string *reason) {
+    NewFile file;
+    if (!createOwnerOnly(folder, GENERIC_WRITE | DELETE, FILE_FLAG_DELETE_ON_CLOSE, &file,
+                         reason)) {
+        return false;
+    }
+    CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+    return true;
+}
+
 bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::string *reason) {
     HANDLE handle = reinterpret_cast<HANDLE>(file->handle);
     bool ok = true;
+    DWORD code = 0;
     for (size_t written = 0; ok && written < size;) {
         DWORD count = 0;
         DWORD chunk = size - written > 65536 ? 65536 : static_cast<DWORD>(size - written);
         ok = WriteFile(handle, data + written, chunk, &count, nullptr) != 0 && count > 0;
+        if (!ok) {
+            code = GetLastError();
+        }
         written += count;
     }
-    ok = CloseHandle(handle) != 0 && ok;
+    if (CloseHandle(handle) == 0 && ok) {
+        code = GetLastError();
+        ok = false;
+    }
     if (!ok) {
-        *reason = "the write failed";
+        *reason = "the write failed: " + windowsErrorText(code);
     }
     return ok;
 }
@@ -274,7 +306,7 @@ bool replaceFile(const NewFile &file, const std::string &path, std::string *reas
     // Replaces a link at path rather than writing through it.
     if (MoveFileExW(widePath(file.path).c_str(), widePath(path).c_str(),
                     MOVEFILE_REPLACE_EXISTING) == 0) {
-        *reason = "cannot replace it (error " + std::to_string(GetLastError()) + ")";
+        *reason = "cannot replace it: " + windowsErrorText(GetLastError());
         return false;
     }
     return true;
@@ -316,8 +348,9 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-        *error = printableOrQuoted(path) +
-                 (missing ? ": No such file or directory" : ": cannot be opened");
+        *error =
+            printableOrQuoted(path) + (missing ? ": No such file or directory"
+                                               : ": cannot be opened: " + windowsErrorText(code));
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info;

@@ -36,6 +36,10 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
 // by then.
 std::string pluginLoadPath(const PluginFile &file);
 
+// Whether the loader, given pluginLoadPath, would open the file inspected. False with the reason
+// where that name leads nowhere or elsewhere (on Linux, without /proc).
+bool pluginLoadPathWorks(const PluginFile &file, std::string *error);
+
 // After the load: false when the open file changed since it was hashed.
 bool pluginFileUnchanged(const PluginFile &file);
 

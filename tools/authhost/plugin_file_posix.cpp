@@ -62,6 +62,20 @@ std::string pluginLoadPath(const PluginFile &file) {
     return "/proc/self/fd/" + std::to_string(file.handle);
 }
 
+bool pluginLoadPathWorks(const PluginFile &file, std::string *error) {
+    // A /proc of another process namespace, or a file put at that path, is not the open file.
+    std::string path = pluginLoadPath(file);
+    struct stat named;
+    struct stat opened;
+    if (stat(path.c_str(), &named) == 0 && fstat(static_cast<int>(file.handle), &opened) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        return true;
+    }
+    *error = "/proc is needed and is not mounted here: authhost loads the file it hashed through " +
+             path + ", which does not lead to it; mount /proc (mount -t proc proc /proc)";
+    return false;
+}
+
 bool pluginFileUnchanged(const PluginFile &file) {
     struct stat status;
     if (fstat(static_cast<int>(file.handle), &status) != 0) {

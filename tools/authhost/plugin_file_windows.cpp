@@ -5,6 +5,7 @@
 
 #include "plugin_file_access.h"
 #include "wide_text_windows.h"
+#include "windows_error.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -32,7 +33,7 @@ bool openFileForInspection(const std::string &path, PluginFile *file, std::strin
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        *reason = "cannot be opened (error " + std::to_string(GetLastError()) + ")";
+        *reason = "cannot be opened: " + windowsErrorText(GetLastError());
         return false;
     }
     if (GetFileType(handle) != FILE_TYPE_DISK || !fileFacts(handle, &file->size, &file->modified)) {
@@ -57,7 +58,7 @@ bool readOpenedFile(const PluginFile &file, std::vector<unsigned char> *bytes,
     for (;;) {
         DWORD count = 0;
         if (!ReadFile(handle, chunk, sizeof chunk, &count, nullptr)) {
-            *reason = "cannot be read (error " + std::to_string(GetLastError()) + ")";
+            *reason = "cannot be read: " + windowsErrorText(GetLastError());
             return false;
         }
         if (count == 0) {
@@ -73,6 +74,11 @@ bool readOpenedFile(const PluginFile &file, std::vector<unsigned char> *bytes,
 
 std::string pluginLoadPath(const PluginFile &file) {
     return file.path;
+}
+
+bool pluginLoadPathWorks(const PluginFile &, std::string *) {
+    // The path itself, whose file the open handle keeps from being replaced.
+    return true;
 }
 
 bool pluginFileUnchanged(const PluginFile &file) {

@@ -3,6 +3,7 @@
 // held the old file keeps only the old bytes, and a failure leaves the old file and no new one.
 #include "private_file.h"
 
+#include "end_signals.h"
 #include "platform.h"
 #include "text_quote.h"
 
@@ -22,11 +23,37 @@ std::string folderOf(const std::string &path) {
     return path.substr(0, root ? slash + 1 : slash);
 }
 
+namespace {
+
+// A new file that an end signal removes, as every failure does: nothing of the token outlives
+// authhost but the finished file.
+bool createGuardedFile(const std::string &folder, NewFile *file, std::string *reason) {
+    blockEndSignals();
+    bool created = createOwnerOnlyFile(folder, file, reason);
+    if (!created) {
+        unguardTemporaryFile();
+        return false;
+    }
+    guardTemporaryFile(file->path);
+    return true;
+}
+
+}  // namespace
+
+bool probePrivateFileFolder(const std::string &path, std::string *error) {
+    std::string reason;
+    if (!makeAndRemoveFile(folderOf(path), &reason)) {
+        *error = printableOrQuoted(path) + ": cannot create a file beside it: " + reason;
+        return false;
+    }
+    return true;
+}
+
 bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
                       std::string *error) {
     NewFile file;
     std::string reason;
-    if (!createOwnerOnlyFile(folderOf(path), &file, &reason)) {
+    if (!createGuardedFile(folderOf(path), &file, &reason)) {
         *error = printableOrQuoted(path) + ": cannot create a file beside it: " + reason;
         return false;
     }
@@ -35,6 +62,7 @@ bool writePrivateFile(const std::string &path, const unsigned char *data, size_t
         removeFile(file.path);
         *error = printableOrQuoted(path) + ": " + reason;
     }
+    unguardTemporaryFile();
     return ok;
 }
 

@@ -30,6 +30,15 @@ bool replaceFile(const NewFile &file, const std::string &path, std::string *reas
 
 void removeFile(const std::string &path);
 
+// Creates a file in folder as createOwnerOnlyFile does and removes it at once, through its own
+// handle where the platform allows (a file only its owner may open cannot always be deleted by
+// name). False with the reason when the folder does not take one.
+bool makeAndRemoveFile(const std::string &folder, std::string *reason);
+
+// Makes and removes a file beside path, the way writePrivateFile makes its own: what the folder
+// refuses (read-only, gone, out of space for names) is refused before any secret is read.
+bool probePrivateFileFolder(const std::string &path, std::string *error);
+
 }  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_PRIVATE_FILE_H

@@ -116,9 +116,11 @@ struct RunReport {
     ProcessEnd processEnd = ProcessEnd::kNotWatched;
     int processValue = 0;      // the exit status or the signal number
     std::string processError;  // why the process could not be started
+    std::string watchError;    // why its end could not be seen (it was reaped elsewhere)
     int timeoutSeconds = 0;
     CapturedOutput libraryOut;
     CapturedOutput libraryErr;
+    int interruptedBy = 0;  // the end signal (SIGINT...) that cut the run short, or 0
 
     // How much of the text report went out while the connection ran.
     bool headerPrinted = false;

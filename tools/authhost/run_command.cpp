@@ -8,12 +8,15 @@
 #include <stdio.h>
 
 #include "connection_run.h"
+#include "core_files.h"
 #include "credential_input.h"
+#include "end_signals.h"
 #include "json_output.h"
 #include "library_process.h"
 #include "platform.h"
 #include "plugin_file.h"
 #include "plugin_loader.h"
+#include "private_file.h"
 #include "report_assembly.h"
 #include "report_delivery.h"
 #include "run_outcome.h"
@@ -141,7 +144,8 @@ bool checkOut(const Options &options, RunReport *report) {
         }
         return true;
     }
-    if (!checkPrivateFileTarget(options.outPath, &error)) {
+    if (!checkPrivateFileTarget(options.outPath, &error) ||
+        !probePrivateFileFolder(options.outPath, &error)) {
         report->result = Outcome::kInputFailed;
         report->message = "cannot write the token to --out: " + error;
         return false;
@@ -149,7 +153,7 @@ bool checkOut(const Options &options, RunReport *report) {
     return true;
 }
 
-void writeOut(RunReport *report) {
+void writeOut(RunReport *report, bool quiet) {
     // A library that failed the check has no token worth keeping, whatever it handed over.
     if (!report->outRequested || !report->hasToken || report->result == Outcome::kLibraryFailed) {
         return;
@@ -161,8 +165,14 @@ void writeOut(RunReport *report) {
             fflush(stdout) == 0;
         error = "standard output: the write failed";
     } else {
+        if (!quiet) {
+            setInterruptionLine("authhost: interrupted while the token was written; " +
+                                printableOrQuoted(report->outPath) +
+                                " was left as it was, and no other file\n");
+        }
         report->outWritten =
             writePrivateFile(report->outPath, report->token.data(), report->token.size(), &error);
+        setInterruptionLine("");
     }
     if (!report->outWritten && report->result == Outcome::kSuccess) {
         report->result = Outcome::kInputFailed;
@@ -208,6 +218,10 @@ bool runLibrary(const Options &options, const SecretBytes &secret, FILE *streamT
         report->inLibraryProcess = true;
         return false;
     }
+    if (report->interruptedBy != 0) {
+        closePluginFile(&report->pluginFile);
+        return true;
+    }
     if (!options.inProcess && !pluginFileUnchanged(report->pluginFile)) {
         report->faults.insert(report->faults.begin(),
                               "the file changed while it was loaded; the SHA-256 shown may not "
@@ -227,6 +241,13 @@ void connect(const Options &options, FILE *streamTo, RunReport *report) {
         return;
     }
     std::string error;
+    if (report->pluginPath.empty()) {
+        report->result = Outcome::kLoadFailed;
+        report->message =
+            "cannot load the plug-in: authhost cannot tell which folder it is in, so there is no "
+            "default --plugin (is /proc mounted? /proc/self/exe names it); give --plugin PATH";
+        return;
+    }
     if (!inspectPluginFile(report->pluginPath, &report->pluginFile, &error)) {
         report->result = Outcome::kLoadFailed;
         report->message = "cannot load the plug-in: " + error;
@@ -242,6 +263,16 @@ void connect(const Options &options, FILE *streamTo, RunReport *report) {
                           " is " + image.description + ": " + image.problem;
         return;
     }
+    if (!options.inProcess && !pluginLoadPathWorks(report->pluginFile, &error)) {
+        closePluginFile(&report->pluginFile);
+        report->result = Outcome::kLoadFailed;
+        report->message = "cannot load the plug-in: " + error;
+        return;
+    }
+    // A debugger needs the core file and the memory that --in-process is for.
+    if (!options.inProcess) {
+        keepSecretsOutOfCoreFiles();
+    }
     SecretBytes secret;
     if (!gatherCredential(options, report, &secret, &error)) {
         closePluginFile(&report->pluginFile);
@@ -253,7 +284,9 @@ void connect(const Options &options, FILE *streamTo, RunReport *report) {
         return;
     }
     secret.clear();
-    writeOut(report);
+    if (report->interruptedBy == 0) {
+        writeOut(report, options.quiet);
+    }
 }
 
 }  // namespace
@@ -274,6 +307,20 @@ int runCommand(const Options &options) {
     connect(options, streamTo, &report);
     if (report.inLibraryProcess) {
         return kExitOk;
+    }
+    if (report.interruptedBy != 0) {
+        // What was streamed stays; the verdict would be about a run that was cut short.
+        if (streamTo != nullptr) {
+            fflush(streamTo);
+        }
+        if (!options.quiet) {
+            std::string step = report.currentCall.empty() ? "the start of the library's process"
+                                                          : report.currentCall;
+            fprintf(stderr, "authhost: interrupted during %s; the library's process was ended\n",
+                    printableOrQuoted(step).c_str());
+        }
+        report.token.clear();
+        endBySignal(report.interruptedBy);
     }
     if (report.result == Outcome::kUsage) {
         return finishReport(options, nullptr, report.result, report.message);

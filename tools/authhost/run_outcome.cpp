@@ -40,6 +40,12 @@ bool judgeProcess(RunReport *report) {
              "cannot start a process for the library: " + report->processError);
         return false;
     }
+    // Nothing is known of how it ended, so nothing is said of the library.
+    if (!report->watchError.empty()) {
+        fail(report, Outcome::kLoadFailed,
+             "cannot watch the library's process to its end: " + report->watchError);
+        return false;
+    }
     std::string where =
         report->currentCall.empty() ? "before its first call" : "during " + report->currentCall;
     if (report->reportCorrupt) {

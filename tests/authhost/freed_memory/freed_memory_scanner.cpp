@@ -91,13 +91,31 @@ bool readMaps() {
 uintptr_t g_stackLow = 0;
 uintptr_t g_stackHigh = 0;
 
-// What calls that have returned left below the current frame. The scan's own frames lie there
-// too; they hold no secret, and no call of the C library's runs before the scan.
-void scanDeadStack(const char *what) {
-    uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (g_stackLow < frame && frame < g_stackHigh) {
-        scan(what, reinterpret_cast<const void *>(g_stackLow), frame - g_stackLow);
+// The dead stack as a hook found it. The scan's own calls would land right below the hook's
+// frame, where the caller's last callee left its buffers (a dump's row), and overwrite them
+// before the search got there: so the hook copies that part first, then scans the copy.
+uintptr_t g_deadStack[(1 << 20) / sizeof(uintptr_t)];
+
+// Copies what calls that have returned left below the hook's frame into g_deadStack and says how
+// many bytes; none off the main thread's stack. Inlined, and a loop of volatile reads, so that
+// it makes no call (no memcpy) of its own.
+__attribute__((always_inline)) inline size_t copyDeadStack(const void *hookFrame) {
+    uintptr_t frame = reinterpret_cast<uintptr_t>(hookFrame) & ~uintptr_t{sizeof(uintptr_t) - 1};
+    if (!g_ready || frame <= g_stackLow || frame >= g_stackHigh) {
+        return 0;
     }
+    size_t size = frame - g_stackLow < sizeof g_deadStack ? frame - g_stackLow : sizeof g_deadStack;
+    const volatile uintptr_t *from = reinterpret_cast<const volatile uintptr_t *>(frame - size);
+    for (size_t i = 0; i < size / sizeof(uintptr_t); ++i) {
+        g_deadStack[i] = from[i];
+    }
+    return size;
+}
+
+// The scanner keeps no copy of what it found.
+void scanDeadStack(const char *what, size_t size) {
+    scan(what, g_deadStack, size);
+    explicit_bzero(g_deadStack, size);
 }
 
 __attribute__((constructor)) void start() {
@@ -157,8 +175,9 @@ extern "C" {
 
 void free(void *block) {
     if (block != nullptr) {
+        size_t dead = copyDeadStack(__builtin_frame_address(0));
         scan("a freed block", block, malloc_usable_size(block));
-        scanDeadStack("the stack below a call of free");
+        scanDeadStack("the stack below a call of free", dead);
     }
     __libc_free(block);
 }
@@ -187,7 +206,7 @@ void *realloc(void *block, size_t size) {
 // A single character is what a report prints between its parts: the moment to look at what the
 // part just printed left on the stack, before a larger call overwrites it.
 int fputc(int c, FILE *stream) {
-    scanDeadStack("the stack below a call of fputc");
+    scanDeadStack("the stack below a call of fputc", copyDeadStack(__builtin_frame_address(0)));
     return _IO_putc(c, stream);
 }
 

@@ -4,6 +4,7 @@
 // every output mode, at the prompt and in decode.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,27 +33,44 @@ Result scanned(const std::string &program, const std::vector<std::string> &args,
     return result;
 }
 
-// The scanner is worth only what it sees: each kind of leftover it is meant to find.
+// The scanner is worth only what it sees: each kind of leftover it is meant to find, and at
+// which scan points. What a call leaves on the dead stack counts wherever it is seen first: at
+// exit, or, where a runtime's exit handler frees first (gcc's coverage data), at that free. A
+// finding anywhere else would mean the program left more than the row is about, and could
+// hide a scanner that misses this leftover.
 TEST(FreedMemoryScanner, FindsTheSecretLeftInFreedMemoryAndOnTheStack) {
+    const std::vector<std::string> deadStack = {"the stack below the exit",
+                                                "the stack below a call of free",
+                                                "the stack below a call of fputc"};
     struct Row {
         const char *mode;
-        const char *expected;
+        std::vector<std::string> points;
     } const rows[] = {
-        {"free", "a freed block holds"},
-        {"realloc", "a freed block holds"},
-        {"stack", "the stack below the exit"},
-        {"static", "memory still held at exit"},
-        {"wiped", ""},
+        {"free", {"a freed block"}},
+        {"realloc", {"a freed block"}},
+        {"stack", deadStack},
+        // A small buffer right below the caller's frame, where the scan's own calls would go.
+        {"stack, then free", {"the stack below a call of free"}},
+        {"stack, then fputc", {"the stack below a call of fputc"}},
+        {"static", {"memory still held at exit"}},
+        {"wiped", {}},
     };
     for (const Row &row : rows) {
         std::string findings;
         Result result = scanned(LEAKY_PROGRAM, {row.mode}, kSecret, &findings);
         ASSERT_EQ(result.exitCode, 0) << row.mode << "\n" << describe(result);
-        if (row.expected[0] == '\0') {
+        if (row.points.empty()) {
             EXPECT_EQ(findings, "") << row.mode;
-        } else {
-            EXPECT_NE(findings.find(row.expected), std::string::npos)
-                << row.mode << ": " << findings;
+            continue;
+        }
+        EXPECT_NE(findings, "") << row.mode << ": not seen";
+        std::istringstream lines(findings);
+        for (std::string line; std::getline(lines, line);) {
+            bool expected = false;
+            for (const std::string &point : row.points) {
+                expected = expected || line == point + " holds the secret raw";
+            }
+            EXPECT_TRUE(expected) << row.mode << ": " << line;
         }
     }
 }

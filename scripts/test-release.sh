@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 
 need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils python3 \
   osslsigncode gnupg openssl rpm rpmlint cpio \
-  binutils-mingw-w64-x86-64 git cmake g++ libgtest-dev
+  binutils-mingw-w64-x86-64 llvm-14 git cmake g++ libgtest-dev
 
 root=$PWD
 work=$(mktemp -d "${TMPDIR:-/tmp}/qelvux-release.XXXXXX")
@@ -541,14 +541,33 @@ unzip -q "$zip" -d "$zip_tree"
 dll=$(find "$zip_tree" -name QELVUXAUTH64.dll)
 exe=$(find "$zip_tree" -name authhost.exe)
 objdump=x86_64-w64-mingw32-objdump
+unzip -q "$dist/qelvuxauth-$version-windows-x64-debug.zip" -d "$work/zip-debug"
+dll_pdb=$(find "$work/zip-debug" -name QELVUXAUTH64.pdb -type f)
+exe_pdb=$(find "$work/zip-debug" -name authhost.pdb -type f)
 if cmake -DOBJDUMP=$objdump -DDLL="$dll" -DMODULE_NAME=QELVUXAUTH64 \
      -DEXPORTS_LIST=plugin/exports.list -DENTRY_POINT=qelvuxDllStartup -DSTRIPPED=ON \
+     -DPDBUTIL=llvm-pdbutil-14 -DPDB="$dll_pdb" \
      -P tests/windows/check_dll_image.cmake >"$work/dll.log" 2>&1; then
   pass "packaged DLL: $(tail -1 "$work/dll.log")"
 else
   cat "$work/dll.log"
   fail "packaged DLL fails the image checks"
 fi
+# Each PDB is the one its image names, in a symbol store's layout, naming the source as the
+# source archive unpacks and system headers alone.
+for pair in "$dll|$dll_pdb|kvrsecClientAuthPluginInit|tests/windows/pdb_functions.txt" \
+            "$exe|$exe_pdb|main|"; do
+  IFS='|' read -r image pdb publics functions <<<"$pair"
+  if cmake -DOBJDUMP=$objdump -DPDBUTIL=llvm-pdbutil-14 -DIMAGE="$image" -DPDB="$pdb" \
+       -DPUBLICS="$publics" ${functions:+-DFUNCTIONS_FILE="$functions"} -DSTORE_LAYOUT=ON \
+       "-DSOURCE_PREFIXES=/usr/src/qelvuxauth-$version/|/usr/x86_64-w64-mingw32/include/|/usr/lib/gcc/x86_64-w64-mingw32/|/usr/lib/llvm-14/lib/clang/" \
+       -P tests/windows/check_pdb.cmake >"$work/pdb.log" 2>&1; then
+    pass "$(basename "$image"): $(tail -1 "$work/pdb.log" | sed 's|^.*/zip-debug/||')"
+  else
+    cat "$work/pdb.log"
+    fail "$(basename "$image"): its PDB in the debug zip fails the PDB checks"
+  fi
+done
 # The version resource's strings are UTF-16: FileVersion and ProductVersion.
 if [ "$(strings -a -el "$dll" | grep -cxF "$version")" -ge 2 ]; then
   pass "the DLL's version resource says $version"
@@ -585,7 +604,6 @@ done
 if $objdump -h "$exe" | grep -q '\.debug_'; then
   fail "authhost.exe still carries debug sections"
 fi
-unzip -q "$dist/qelvuxauth-$version-windows-x64-debug.zip" -d "$work/zip-debug"
 if grep -rlaF -e "$first" -e "$second" -e "$root" "$zip_tree" "$work/zip-debug"; then
   fail "a build path reached the Windows files above"
 fi

@@ -1,18 +1,24 @@
 # check_pdb.cmake - checks that a PDB is the one a Windows image names: the GUID and age of the
 # image's CodeView record, the file name it gives, procedure symbols for the named functions and
 # public symbols for the exported ones, and no source path outside the allowed prefixes.
-#   cmake -DOBJDUMP=... -DPDBUTIL=... -DIMAGE=... -DPDB=... [-DPUBLICS=a|b] [-DFUNCTIONS=a|b]
-#         [-DSOURCE_PREFIXES=/usr/src/...|/usr/...] [-DEXPECT_PROBLEM=regex] -P check_pdb.cmake
-# With EXPECT_PROBLEM it passes only when it finds a problem that matches.
+#   cmake -DOBJDUMP=... -DPDBUTIL=... -DIMAGE=... -DPDB=... [-DPUBLICS=a|b]
+#         [-DFUNCTIONS_FILE=pdb_functions.txt] [-DSOURCE_PREFIXES=/usr/src/...|/usr/...]
+#         [-DSTORE_LAYOUT=ON] [-DEXPECT_PROBLEM=regex] -P check_pdb.cmake
+# STORE_LAYOUT: the PDB must sit in a symbol store's layout, NAME.pdb/<GUID><age>/NAME.pdb. With
+# EXPECT_PROBLEM it passes only when it finds a problem that matches.
 cmake_minimum_required(VERSION 3.25)
 foreach(input IN ITEMS OBJDUMP PDBUTIL IMAGE PDB)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "check_pdb.cmake needs -D${input}=...")
   endif()
 endforeach()
-foreach(list IN ITEMS PUBLICS FUNCTIONS SOURCE_PREFIXES)
+foreach(list IN ITEMS PUBLICS SOURCE_PREFIXES)
   string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
+set(FUNCTIONS "")
+if(DEFINED FUNCTIONS_FILE)
+  file(STRINGS ${FUNCTIONS_FILE} FUNCTIONS REGEX "^[^#]")
+endif()
 
 set(problems "")
 macro(problem text)
@@ -63,6 +69,18 @@ endif()
 if(NOT image_age STREQUAL "" AND NOT pdb_age STREQUAL image_age)
   problem("the PDB's age ${pdb_age} is not the image's ${image_age}")
 endif()
+if(STORE_LAYOUT AND NOT image_guid STREQUAL "")
+  math(EXPR age_hex "${image_age}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" age_hex "${age_hex}")
+  string(TOUPPER "${age_hex}" age_hex)
+  get_filename_component(folder "${PDB}" DIRECTORY)
+  get_filename_component(key "${folder}" NAME)
+  get_filename_component(folder "${folder}" DIRECTORY)
+  get_filename_component(store_name "${folder}" NAME)
+  if(NOT key STREQUAL "${image_guid}${age_hex}" OR NOT store_name STREQUAL "${image_pdb}")
+    problem("the PDB is at ${store_name}/${key}/, not ${image_pdb}/${image_guid}${age_hex}/")
+  endif()
+endif()
 
 # ---- symbols: functions by their procedure records (file-local ones too), exports by publics ----
 foreach(name IN LISTS FUNCTIONS)
@@ -78,10 +96,10 @@ endforeach()
 
 # ---- source paths: none of the build machine's folders ----
 if(SOURCE_PREFIXES)
-  string(REGEX MATCHALL "\n- \\(MD5: [0-9A-F]+\\) [^\n]+" rows "${files}")
+  string(REGEX MATCHALL "\n- \\([^)\n]*\\) [^\n]+" rows "${files}")
   set(paths "")
   foreach(row IN LISTS rows)
-    string(REGEX REPLACE "^\n- \\(MD5: [0-9A-F]+\\) " "" path "${row}")
+    string(REGEX REPLACE "^\n- \\([^)\n]*\\) " "" path "${row}")
     set(allowed FALSE)
     foreach(prefix IN LISTS SOURCE_PREFIXES)
       string(FIND "${path}" "${prefix}" at)

@@ -560,7 +560,7 @@ for pair in "$dll|$dll_pdb|kvrsecClientAuthPluginInit|tests/windows/pdb_function
   IFS='|' read -r image pdb publics functions <<<"$pair"
   if cmake -DOBJDUMP=$objdump -DPDBUTIL=llvm-pdbutil-14 -DIMAGE="$image" -DPDB="$pdb" \
        -DPUBLICS="$publics" ${functions:+-DFUNCTIONS_FILE="$functions"} -DSTORE_LAYOUT=ON \
-       "-DSOURCE_PREFIXES=/usr/src/qelvuxauth-$version/|/usr/x86_64-w64-mingw32/include/|/usr/lib/gcc/x86_64-w64-mingw32/|/usr/lib/llvm-14/lib/clang/" \
+       "-DSOURCE_PREFIXES=/usr/src/qelvuxauth-$(project_version)/|/usr/x86_64-w64-mingw32/include/|/usr/lib/gcc/x86_64-w64-mingw32/|/usr/lib/llvm-14/lib/clang/" \
        -P tests/windows/check_pdb.cmake >"$work/pdb.log" 2>&1; then
     pass "$(basename "$image"): $(tail -1 "$work/pdb.log" | sed 's|^.*/zip-debug/||')"
   else

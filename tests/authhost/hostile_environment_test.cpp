@@ -37,7 +37,7 @@ using qelvux::authhost::test::readFile;
 using qelvux::authhost::test::Result;
 using qelvux::authhost::test::writeFile;
 
-enum class Needs { kNothing, kShim, kMountNamespace, kRoot, kPerl, kPlainMemory };
+enum class Needs { kNothing, kShim, kMountNamespace, kRoot, kPerl, kPlainMemory, kNoFileAtStart };
 
 // The shell's own job messages go to /dev/null; authhost's standard error is descriptor 3.
 #define QUIET_SHELL "exec 3>&2 2>/dev/null; "
@@ -91,8 +91,8 @@ const HostileRow kRows[] = {
     // SIGXFSZ left at its default: authhost ignores it itself.
     {"FileSizeLimit",
      OLD_TOKEN "ulimit -f 0; exec \"$0\" --plugin \"$1\" --out \"$2/tok\" >/dev/null",
-     Needs::kNothing, 4, "authhost: cannot write the token to --out: {folder}/tok: File too large",
-     "old token"},
+     Needs::kNoFileAtStart, 4,
+     "authhost: cannot write the token to --out: {folder}/tok: File too large", "old token"},
     {"TerminatedWhileTheTokenIsRenamed",
      QUIET_SHELL OLD_TOKEN SHIM_ENV(
          "rename") "\"$0\" --plugin \"$1\" --out \"$2/tok\" >/dev/null 2>&3 & p=$!; " WAIT_FOR_MARK
@@ -279,6 +279,12 @@ std::string missing(Needs needs) {
             return geteuid() == 0 && runs("command -v setpriv")
                        ? ""
                        : "another user's file needs root (and setpriv) to make";
+        case Needs::kNoFileAtStart:
+#if defined(__SANITIZE_THREAD__)
+            return "ThreadSanitizer's runtime writes a file of its own before main, where the "
+                   "limit kills it";
+#endif
+            return "";
         case Needs::kPerl:
             return runs("command -v perl") ? "" : "no perl to start authhost with SIGCHLD ignored";
         case Needs::kPlainMemory: {
@@ -369,6 +375,10 @@ TEST(HostileEnvironmentTerminal, ABackgroundStartPromptsOnceBroughtToTheForegrou
     if (access("/bin/bash", X_OK) != 0) {
         GTEST_SKIP() << "no /bin/bash for job control";
     }
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a signal's handler at a point of its own choosing, not "
+                    "in the tcsetattr that raised SIGTTOU";
+#endif
     OpenFolder folder;
     ASSERT_FALSE(folder.path().empty());
     const std::string typed = "Typed-In-The-Foreground";

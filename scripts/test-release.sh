@@ -34,6 +34,8 @@ fi
 figure "release check" "$((SECONDS - started)) s"
 problems=0
 [ ! -f "$state/failures.log" ] || problems=$(wc -l <"$state/failures.log")
+# A check that stopped before naming what it found is one problem.
+[ "$status" -eq 0 ] || [ "$problems" -gt 0 ] || problems=1
 echo "== reproducible release: $(cat "$state/compared" 2>/dev/null || echo 0) files in dist/" \
      "alike in two builds, $problems problems"
 [ "$status" -eq 0 ] && [ "$problems" -eq 0 ]

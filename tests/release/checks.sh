@@ -317,11 +317,11 @@ check_authhost() {
   "${run[@]}" "$authhost" >"$log" 2>&1 || true
   local mark
   mark=$(sed -n '/^plug-in /,/^[a-z]/s/.*, version \(.*\)$/\1/p' "$log" | head -1)
-  if [ "$mark" = "$version (commit ${commit:0:12})" ]; then
+  if [ "$mark" = "$version (commit $commit)" ]; then
     pass "$arch: the .so's version note, as authhost reads it: $mark"
   else
     sed -n '1,4p' "$log"
-    fail "$arch: the .so's version note reads '$mark', not '$version (commit ${commit:0:12})'"
+    fail "$arch: the .so's version note reads '$mark', not '$version (commit $commit)'"
   fi
 }
 

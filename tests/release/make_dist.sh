@@ -18,8 +18,9 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "make_dist.sh: uncommitted changes are not in the check: it builds the commit" \
        "$(git rev-parse --short HEAD)" >&2
 fi
-mountpoint -q "$state/x é" 2>/dev/null && umount "$state/x é"
-rm -rf "$state"
+# Only what this fixture makes: the checks that need no dist/ run beside it in the same folder.
+rm -rf "$state/one place" "$signed" "$keys" "$trees" "$state/first-home" "$state/shim" \
+  "$state/shim-ran" "$state/release.env"
 mkdir -p "$state"
 started=$SECONDS
 

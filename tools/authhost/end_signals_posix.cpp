@@ -97,12 +97,12 @@ void releaseEndSignals() {
 void endBySignal(int signalNumber) {
     // The default action back and the signal let through; should it not end the process (it
     // cannot, short of a failed call), the status is the one the shell would show.
-    signal(signalNumber, SIG_DFL);
+    static_cast<void>(signal(signalNumber, SIG_DFL));
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signalNumber);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signalNumber);
+    static_cast<void>(raise(signalNumber));
     _exit(128 + signalNumber);
 }
 
@@ -137,8 +137,8 @@ void unguardTemporaryFile() {
 
 void setInterruptionLine(const std::string &line) {
     g_lineLength = 0;
-    if (line.size() <= sizeof g_line) {
-        memcpy(g_line, line.data(), line.size());
+    if (line.size() < sizeof g_line) {
+        memcpy(g_line, line.c_str(), line.size() + 1);
         g_lineLength = line.size();
     }
 }

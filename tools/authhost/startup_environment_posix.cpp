@@ -24,12 +24,12 @@ void normaliseStartupEnvironment() {
         // report that cannot be written is still said to be so (exit 4).
         int opened = open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);
         if (opened >= 0 && opened != descriptor) {
-            dup2(opened, descriptor);
+            static_cast<void>(dup2(opened, descriptor));
             close(opened);
         }
     }
-    signal(SIGCHLD, SIG_DFL);
-    signal(SIGXFSZ, SIG_IGN);
+    static_cast<void>(signal(SIGCHLD, SIG_DFL));
+    static_cast<void>(signal(SIGXFSZ, SIG_IGN));
 }
 
 }  // namespace qelvux::authhost

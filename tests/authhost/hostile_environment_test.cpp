@@ -430,6 +430,11 @@ TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
     if (AUTHHOST_EMULATED) {
         GTEST_SKIP() << "the process /proc shows is the emulator";
     }
+    struct rlimit core;
+    if (row.dumpable && getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_max == 0) {
+        GTEST_SKIP() << "the hard core-file limit is 0 here (as under the mutation tool), so no "
+                        "run can show a limit other than 0";
+    }
     bool asNobody = geteuid() == 0;
     if (asNobody && !runs("command -v setpriv")) {
         GTEST_SKIP() << "no setpriv to run authhost as another user than root";

@@ -11,6 +11,8 @@ namespace {
 
 using namespace qelvux::authhost;
 
+// Every field differs from its default and from the fields beside it, so that a field dropped,
+// swapped or read as its neighbour shows.
 Step fullStep() {
     Step step;
     step.operation = "gss_init_sec_context";
@@ -24,24 +26,51 @@ Step fullStep() {
     step.major = 0x000d0000u;
     step.minorWritten = true;
     step.minor = 0xffffffffu;
-    step.majorText = {true, 0, true, "major"};
-    step.minorText = {true, 0x00010000u, false, ""};
+    step.majorText = {true, 0x00020000u, false, "major"};
+    step.minorText = {false, 0x00010000u, true, "minor"};
     step.log = {{2, "one", 3}, {-1, "", -5}};
     step.notes = {"a", "b"};
     step.hint = "hint";
     return step;
 }
 
-TEST(StepWire, AStepComesBackAsItWent) {
-    SecretBytes stream;
-    encodeStep(fullStep(), &stream);
-    size_t offset = 0;
-    WireRecord record;
-    ASSERT_EQ(nextRecord(stream.data(), stream.size(), &offset, &record), WireParse::kRecord);
-    EXPECT_EQ(offset, stream.size());
-    Step back;
-    ASSERT_TRUE(decodeStep(record, &back));
-    Step sent = fullStep();
+// The other value of every flag and kind, and empty lists.
+Step otherStep() {
+    Step step;
+    step.operation = "gss_release_buffer";
+    step.kind = StepKind::kPluginCode;
+    step.code = 7;
+    step.errorTextLength = -1;
+    step.major = 1;
+    step.minor = 2;
+    step.majorText = {false, 3, true, ""};
+    step.minorText = {true, 4, false, "x"};
+    return step;
+}
+
+// Lines or notes of the smallest size each can have, many more of them than the rest of the
+// step: the counts' sanity bounds must let them through.
+Step emptyLinesStep() {
+    Step step;
+    step.log.assign(20, LogLine{});
+    return step;
+}
+
+Step emptyNotesStep() {
+    Step step;
+    step.operation = "notes";
+    step.notes.assign(20, std::string());
+    return step;
+}
+
+void expectSameText(const StatusText &back, const StatusText &sent, const char *name) {
+    EXPECT_EQ(back.asked, sent.asked) << name;
+    EXPECT_EQ(back.displayMajor, sent.displayMajor) << name;
+    EXPECT_EQ(back.delivered, sent.delivered) << name;
+    EXPECT_EQ(back.text, sent.text) << name;
+}
+
+void expectSameStep(const Step &back, const Step &sent) {
     EXPECT_EQ(back.operation, sent.operation);
     EXPECT_EQ(back.what, sent.what);
     EXPECT_EQ(back.kind, sent.kind);
@@ -53,15 +82,105 @@ TEST(StepWire, AStepComesBackAsItWent) {
     EXPECT_EQ(back.major, sent.major);
     EXPECT_EQ(back.minorWritten, sent.minorWritten);
     EXPECT_EQ(back.minor, sent.minor);
-    EXPECT_EQ(back.majorText.text, "major");
-    EXPECT_EQ(back.minorText.displayMajor, 0x00010000u);
-    EXPECT_FALSE(back.minorText.delivered);
-    ASSERT_EQ(back.log.size(), 2u);
-    EXPECT_EQ(back.log[1].level, -1);
-    EXPECT_EQ(back.log[1].length, -5);
-    EXPECT_EQ(back.log[0].text, "one");
+    expectSameText(back.majorText, sent.majorText, "majorText");
+    expectSameText(back.minorText, sent.minorText, "minorText");
+    ASSERT_EQ(back.log.size(), sent.log.size());
+    for (size_t i = 0; i < sent.log.size(); ++i) {
+        EXPECT_EQ(back.log[i].level, sent.log[i].level) << i;
+        EXPECT_EQ(back.log[i].text, sent.log[i].text) << i;
+        EXPECT_EQ(back.log[i].length, sent.log[i].length) << i;
+    }
     EXPECT_EQ(back.notes, sent.notes);
     EXPECT_EQ(back.hint, sent.hint);
+}
+
+TEST(StepWire, AStepComesBackAsItWent) {
+    for (const Step &sent : {fullStep(), otherStep(), emptyLinesStep(), emptyNotesStep()}) {
+        SCOPED_TRACE(sent.operation);
+        SecretBytes stream;
+        encodeStep(sent, &stream);
+        size_t offset = 0;
+        WireRecord record;
+        ASSERT_EQ(nextRecord(stream.data(), stream.size(), &offset, &record), WireParse::kRecord);
+        EXPECT_EQ(record.tag, WireTag::kStep);
+        EXPECT_EQ(offset, stream.size());
+        Step back;
+        ASSERT_TRUE(decodeStep(record, &back));
+        expectSameStep(back, sent);
+    }
+}
+
+// A step is its fields and nothing else: a payload cut anywhere, or with a byte more, is not one.
+TEST(StepWire, APayloadOfAnyOtherLengthIsNoStep) {
+    SecretBytes stream;
+    encodeStep(fullStep(), &stream);
+    std::string payload(stream.chars() + kWireHeaderSize, stream.size() - kWireHeaderSize);
+    std::string longer = payload + std::string(1, '\0');
+    Step step;
+    WireRecord record;
+    record.tag = WireTag::kStep;
+    record.payload = reinterpret_cast<const unsigned char *>(payload.data());
+    record.size = payload.size();
+    ASSERT_TRUE(decodeStep(record, &step));
+    for (size_t size = 0; size < payload.size(); ++size) {
+        record.size = size;
+        Step cut;
+        EXPECT_FALSE(decodeStep(record, &cut)) << size;
+    }
+    record.payload = reinterpret_cast<const unsigned char *>(longer.data());
+    record.size = longer.size();
+    EXPECT_FALSE(decodeStep(record, &step));
+    uint32_t major = 0;
+    const unsigned char done[] = {1, 2, 3, 4, 5};
+    record.tag = WireTag::kDone;
+    record.payload = done;
+    record.size = 4;
+    ASSERT_TRUE(decodeDone(record, &major));
+    EXPECT_EQ(major, 0x04030201u);
+    for (size_t size : {size_t{0}, size_t{3}, size_t{5}}) {
+        record.size = size;
+        EXPECT_FALSE(decodeDone(record, &major)) << size;
+    }
+}
+
+// Every byte of the length counts, up to the largest payload a record may have.
+TEST(StepWire, ARecordOfAnyLengthKeepsItsLength) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{0xff}, size_t{0x100}, size_t{0x8000},
+                        size_t{0x12345}, size_t{kMaxWirePayload}}) {
+        std::string text(size, 'x');
+        if (size > 0) {
+            text[size - 1] = 'y';
+        }
+        SecretBytes stream;
+        encodeText(WireTag::kFault, text, &stream);
+        ASSERT_EQ(stream.size(), kWireHeaderSize + size);
+        size_t offset = 0;
+        WireRecord record;
+        ASSERT_EQ(nextRecord(stream.data(), stream.size(), &offset, &record), WireParse::kRecord)
+            << size;
+        EXPECT_EQ(record.tag, WireTag::kFault);
+        EXPECT_EQ(record.size, size);
+        EXPECT_EQ(offset, stream.size());
+        EXPECT_EQ(decodeText(record), text) << size;
+    }
+    const unsigned char tooLong[] = {6, 0x01, 0x00, 0x10, 0x00};  // one byte past the largest
+    size_t offset = 0;
+    WireRecord record;
+    EXPECT_EQ(nextRecord(tooLong, sizeof tooLong, &offset, &record), WireParse::kCorrupt);
+    // Whatever the top byte, the length is too large: it never wraps to a small one.
+    for (unsigned top = 1; top <= 0xff; ++top) {
+        const unsigned char header[] = {6, 1, 0, 0, static_cast<unsigned char>(top), 'a'};
+        offset = 0;
+        EXPECT_EQ(nextRecord(header, sizeof header, &offset, &record), WireParse::kCorrupt) << top;
+    }
+    // A payload too long for the reader is refused by it, not taken for a shorter one.
+    SecretBytes huge;
+    encodeText(WireTag::kFault, std::string((size_t{1} << 24) + 1, 'x'), &huge);
+    offset = 0;
+    EXPECT_EQ(nextRecord(huge.data(), huge.size(), &offset, &record), WireParse::kCorrupt);
+    const unsigned char largest[] = {6, 0x00, 0x00, 0x10, 0x00};
+    EXPECT_EQ(nextRecord(largest, sizeof largest, &offset, &record), WireParse::kNeedMore);
+    EXPECT_EQ(offset, 0u);
 }
 
 TEST(StepWire, ACutOrChangedStreamIsNeverReadPastItsEnd) {
@@ -158,16 +277,102 @@ TEST(ReportAssembly, RecordsSplitAnywhereAddUpToTheSameReport) {
     }
 }
 
-TEST(ReportAssembly, ASecondTokenIsACorruptReport) {
+// Every text of a step that people read is quoted when it would not print as it is.
+TEST(ReportAssembly, AStepsTextsAreQuotedWhereTheyWouldNotPrint) {
+    Step sent = fullStep();
+    sent.operation = "op\x1b[2J";
+    sent.what = "what\r";
+    sent.notes = {"plain note", "note\x07"};
+    sent.hint = "hint\x9b";
     SecretBytes stream;
-    const unsigned char token[] = {1};
-    encodeBytes(WireTag::kToken, token, sizeof token, &stream);
-    encodeBytes(WireTag::kToken, token, sizeof token, &stream);
+    encodeStep(sent, &stream);
+    encodeText(WireTag::kBegin, "call\x1b]0;", &stream);
+    encodeText(WireTag::kLoadFailed, "cannot load\x1b[31m", &stream);
     RunReport report;
     ReportAssembly assembly;
     assembly.report = &report;
     feedRecords(&assembly, stream.data(), stream.size());
-    EXPECT_TRUE(report.reportCorrupt);
+    ASSERT_FALSE(report.reportCorrupt);
+    ASSERT_EQ(report.steps.size(), 1u);
+    const Step &step = report.steps[0];
+    EXPECT_EQ(step.operation, "\"op\\x1b[2J\"");
+    EXPECT_EQ(step.what, "\"what\\r\"");
+    EXPECT_EQ(step.notes, (std::vector<std::string>{"plain note", "\"note\\x07\""}));
+    EXPECT_EQ(step.hint, "\"hint\\x9b\"");
+    EXPECT_EQ(report.currentCall, "\"call\\x1b]0;\"");
+    EXPECT_TRUE(report.loadFailed);
+    EXPECT_EQ(report.loadFailure, "\"cannot load\\x1b[31m\"");
+    // The rest of the step is kept as it came.
+    EXPECT_EQ(step.errorText, sent.errorText);
+    EXPECT_EQ(step.log.size(), sent.log.size());
+}
+
+// Each step is handed on as soon as it is in the report, once, with the report it is in.
+TEST(ReportAssembly, EachStepIsHandedOnAsItArrives) {
+    struct Seen {
+        RunReport *report = nullptr;
+        std::vector<size_t> steps;  // the report's step count at each call
+    } seen;
+    RunReport report;
+    ReportAssembly assembly;
+    assembly.report = &report;
+    assembly.context = &seen;
+    assembly.onStep = [](void *context, RunReport *current) {
+        auto *s = static_cast<Seen *>(context);
+        s->report = current;
+        s->steps.push_back(current->steps.size());
+    };
+    SecretBytes stream;
+    encodeStep(fullStep(), &stream);
+    encodeText(WireTag::kFault, "between", &stream);
+    encodeStep(otherStep(), &stream);
+    // The second step arrives in two pieces: it is handed on once, when whole.
+    const size_t half = stream.size() - 10;
+    feedRecords(&assembly, stream.data(), half);
+    EXPECT_EQ(seen.steps, std::vector<size_t>{1});
+    feedRecords(&assembly, stream.data() + half, stream.size() - half);
+    EXPECT_EQ(seen.report, &report);
+    EXPECT_EQ(seen.steps, (std::vector<size_t>{1, 2}));
+    ASSERT_EQ(report.steps.size(), 2u);
+    EXPECT_EQ(report.steps[1].operation, "gss_release_buffer");
+}
+
+// A record that does not decode is a corrupt report, and nothing after it is believed.
+TEST(ReportAssembly, ARecordThatDoesNotDecodeIsACorruptReport) {
+    const unsigned char token[] = {1};
+    SecretBytes secondToken;
+    encodeBytes(WireTag::kToken, token, sizeof token, &secondToken);
+    encodeBytes(WireTag::kToken, token, sizeof token, &secondToken);
+    SecretBytes badStep;
+    encodeText(WireTag::kStep, "not a step", &badStep);
+    SecretBytes badDone;
+    encodeText(WireTag::kDone, "no", &badDone);
+    SecretBytes badTag;
+    const unsigned char zeroTag[] = {0, 0, 0, 0, 0};
+    badTag.append(zeroTag, sizeof zeroTag);
+    const struct {
+        const char *name;
+        const SecretBytes &stream;
+    } rows[] = {
+        {"second token", secondToken}, {"step", badStep}, {"done", badDone}, {"tag", badTag}};
+    for (const auto &row : rows) {
+        SecretBytes stream(row.stream.data(), row.stream.size());
+        encodeText(WireTag::kFault, "after the corrupt record", &stream);
+        encodeStep(fullStep(), &stream);
+        RunReport report;
+        ReportAssembly assembly;
+        assembly.report = &report;
+        feedRecords(&assembly, stream.data(), stream.size());
+        EXPECT_TRUE(report.reportCorrupt) << row.name;
+        EXPECT_FALSE(report.connectionDone) << row.name;
+        EXPECT_TRUE(report.faults.empty()) << row.name;
+        EXPECT_TRUE(report.steps.empty()) << row.name;
+        // A later piece is not read either.
+        SecretBytes more;
+        encodeText(WireTag::kFault, "later", &more);
+        feedRecords(&assembly, more.data(), more.size());
+        EXPECT_TRUE(report.faults.empty()) << row.name;
+    }
 }
 
 }  // namespace

@@ -10,4 +10,4 @@ set(broken_faults exit_at_load exit_in_init exit_in_init_sec_context exit_in_ter
     too_many_log_lines odd_log_lines odd_error_texts keeps_released_handles context_on_failure
     one_byte_token continue_without_token logs_from_another_thread_at_unload table_overrun_by_1
     table_overrun_by_4096 oversized_token_to_continue supplementary_status_only
-    display_status_without_text)
+    display_status_without_text table_written_later)

@@ -66,6 +66,7 @@ enum Fault {
     kOversizedTokenToContinue,
     kSupplementaryStatusOnly,
     kDisplayStatusWithoutText,
+    kTableWrittenLater,
 };
 
 #ifndef BROKEN_FAULT
@@ -94,6 +95,7 @@ extern "C" int brokenRealWork(void);
 namespace {
 
 HostLogFunction g_log = nullptr;
+ClientAuthFunctionTable *g_table = nullptr;  // kept by kTableWrittenLater
 
 void sleepMilliseconds(unsigned milliseconds) {
 #if defined(_WIN32)
@@ -311,6 +313,11 @@ int32_t terminatePlugin(const char **errorText, int32_t *errorTextLen) {
         exit(0);
     }
     exitIfNamed("TerminatePlugin");
+    if (kFault == kTableWrittenLater && g_table != nullptr) {
+        // Long after the entry point's return was checked: a slot nulled, the guard written.
+        g_table->gss_init_sec_context = nullptr;
+        memset(g_table + 1, 0x5a, 8);
+    }
     *errorText = nullptr;
     *errorTextLen = 0;
     if (kFault == kOddErrorTexts) {
@@ -556,6 +563,9 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunc
         }
         default:
             break;
+    }
+    if (kFault == kTableWrittenLater) {
+        g_table = table;
     }
     table->tableVersion = kFault == kWrongTableVersion ? 3 : CLIENT_AUTH_TABLE_VERSION;
     table->pluginKind = kFault == kWrongPluginKind ? 7 : CLIENT_AUTH_PLUGIN_KIND;

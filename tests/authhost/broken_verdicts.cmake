@@ -103,6 +103,9 @@ verdict(NAME table_overrun_by_256 EXIT 6
         TEXT "wrote up to 256 bytes past the table's fifteen slots")
 verdict(NAME table_overrun_by_4096 EXIT 6
         TEXT "wrote up to 4096 bytes past the table's fifteen slots")
+# In TerminatePlugin, long after the entry point's return was checked.
+verdict(NAME table_written_later EXIT 6
+        TEXT "the table it filled in had changed, and up to 8 bytes past its fifteen slots had been written after the last call")
 verdict(NAME wrong_table_version EXIT 6
         TEXT "it filled in table version 3 and plug-in kind 1; a host takes only version 2, kind 1"
         LAST_STEP kvrsecClientAuthPluginInit)

@@ -732,6 +732,30 @@ TEST(Checker, ANonRegularFileIsRefusedWithoutBlocking) {
 
 // The file hashed is the file loaded: one renamed over its path while authhost waits for the
 // password is not the one that runs.
+// The file written over in place while authhost waits for the password, its size kept and its
+// time put back: the bytes loaded are still the bytes hashed. Were the file itself loaded, its
+// header, now zeros, would not load (exit 3).
+TEST(Checker, AFileRewrittenInPlaceIsNotWhatRuns) {
+    std::string library = scratchPath("QELVUXAUTH64.so");
+    std::string fifo = scratchPath("password.fifo");
+    std::string genuine = readFile(qelvux::authhost::test::pluginPath());
+    writeFile(library, genuine);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string script =
+        "\"$0\" --plugin \"$1\" --user alice --password-file \"$2\" --json > \"$2.out\" & "
+        "exec 3> \"$2\"; t=$(stat -c %y \"$1\"); "
+        "dd if=/dev/zero of=\"$1\" bs=64 count=1 conv=notrunc 2>/dev/null; touch -d \"$t\" \"$1\"; "
+        "printf secret >&3; exec 3>&-; wait $!; echo $?; cat \"$2.out\"";
+    Result result = qelvux::test::process_runner::run(
+        "/bin/sh", {"-c", script, qelvux::authhost::test::authhostPath(), library, fifo}, "");
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.out.substr(0, 2), "0\n") << describe(result);
+    EXPECT_EQ(readFile(library).substr(0, 64), std::string(64, '\0'));
+    nlohmann::json report = parseJson(result.out.substr(result.out.find('\n') + 1));
+    EXPECT_EQ(report["result"], "success") << result.out;
+    EXPECT_EQ(report["faults"].size(), 0u) << result.out;
+}
+
 TEST(Checker, TheHashedFileIsTheLoadedFile) {
     std::string library = scratchPath("QELVUXAUTH64.so");
     std::string swapIn = scratchPath("swap.so");

@@ -66,6 +66,18 @@ TEST(Names, ThePromptShowsPrintableNamesAsTyped) {
          "31m",
          "Password for \"a\\xc2\\x9b31m\": "},
         {"a\xed\xa0\x80", "Password for \"a\\xed\\xa0\\x80\": "},
+        // A right-to-left override, a line separator, a zero-width space: read as nothing, or
+        // as something else, they are escaped.
+        {"a\xe2\x80\xae"
+         "b",
+         "Password for \"a\\xe2\\x80\\xaeb\": "},
+        {"a\xe2\x80\xa8"
+         "b",
+         "Password for \"a\\xe2\\x80\\xa8"
+         "b\": "},
+        {"a\xe2\x80\x8b"
+         "b",
+         "Password for \"a\\xe2\\x80\\x8bb\": "},
     };
     for (const Row &row : rows) {
         std::string out = scratchPath("token.bin");
@@ -74,6 +86,38 @@ TEST(Names, ThePromptShowsPrintableNamesAsTyped) {
             {{row.prompt, "pw\r"}});
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_EQ(readFile(out), qelvux::authhost::test::tokenBytes(0, "pw", row.user));
+    }
+}
+
+// The characters that print as nothing or turn the line around: escaped in the text report,
+// \u escapes in JSON, never raw.
+TEST(Names, HiddenCharactersAreEscapedInEveryMode) {
+    struct Row {
+        std::string character;
+        std::string text;
+        std::string json;
+    } const rows[] = {
+        {"\xe2\x80\xae", "\\xe2\\x80\\xae", "\\u202e"},  // right-to-left override
+        {"\xe2\x81\xa6", "\\xe2\\x81\\xa6", "\\u2066"},  // left-to-right isolate
+        {"\xe2\x80\xa8", "\\xe2\\x80\\xa8", "\\u2028"},  // line separator
+        {"\xe2\x80\xa9", "\\xe2\\x80\\xa9", "\\u2029"},  // paragraph separator
+        {"\xe2\x80\x8b", "\\xe2\\x80\\x8b", "\\u200b"},  // zero-width space
+        {"\xef\xbb\xbf", "\\xef\\xbb\\xbf", "\\ufeff"},  // zero-width no-break space
+        {"\xc2\x9b", "\\xc2\\x9b", "\\u009b"},           // C1 CSI
+    };
+    for (const Row &row : rows) {
+        std::string user = "a" + row.character + "b";
+        Result text = runAuthhost({"--user", user}, "pw\n");
+        EXPECT_NE(text.out.find("user \"a" + row.text + "b\""), std::string::npos)
+            << describe(text);
+        Result json = runAuthhost({"--json", "--user", user}, "pw\n");
+        EXPECT_NE(json.out.find("\"user\": \"a" + row.json + "b\""), std::string::npos)
+            << describe(json);
+        for (const Result *result : {&text, &json}) {
+            EXPECT_EQ(result->exitCode, 0) << describe(*result);
+            EXPECT_EQ((result->out + result->err).find(row.character), std::string::npos)
+                << describe(*result);
+        }
     }
 }
 

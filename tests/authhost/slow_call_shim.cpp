@@ -28,7 +28,13 @@ void markAndWait() {
         int fd = open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) {
             char pid[32];
-            int length = snprintf(pid, sizeof pid, "%d\n", static_cast<int>(getpid()));
+            // /proc/self as authhost's /proc names it: in the library's PID namespace getpid()
+            // is not the number the test can look for.
+            char self[32] = {};
+            long outer = readlink("/proc/self", self, sizeof self - 1) > 0
+                             ? strtol(self, nullptr, 10)
+                             : static_cast<long>(getpid());
+            int length = snprintf(pid, sizeof pid, "%ld\n", outer);
             ssize_t written = write(fd, pid, static_cast<size_t>(length));
             close(fd);
             using Rename = int (*)(const char *, const char *);

@@ -694,3 +694,13 @@ check_source_builds() {
   fi
   rm -rf "$source_tree/build"
 }
+
+# The SBOM check itself: each fault of tests/release/sbom_faults.py's table, planted in a copy of
+# the SBOM, fails it and is named.
+check_sbom_faults() {
+  if python3 tests/release/sbom_faults.py "$dist" "$version"; then
+    pass "the SBOM check catches every planted fault"
+  else
+    fail "the SBOM check misses a planted fault (above)"
+  fi
+}

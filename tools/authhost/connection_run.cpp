@@ -361,6 +361,31 @@ class Connection {
         }
     }
 
+    // A library thread may write the table, or past it, long after the entry point returned:
+    // looked at again after the last call and after the unload, and said once.
+    void recheckTable(const char *when) {
+        if (!tableTaken_ || tableChangeSaid_) {
+            return;
+        }
+        bool changed = memcmp(g_tableBlock, &tableSeen_, sizeof tableSeen_) != 0;
+        size_t overrun = 0;
+        for (size_t i = sizeof(ClientAuthFunctionTable); i < sizeof g_tableBlock; ++i) {
+            if (g_tableBlock[i] != kGuardByte) {
+                overrun = i - sizeof(ClientAuthFunctionTable) + 1;
+            }
+        }
+        if (!changed && overrun == 0) {
+            return;
+        }
+        tableChangeSaid_ = true;
+        std::string what = changed ? "the table it filled in had changed" : "";
+        if (overrun > 0) {
+            what += std::string(changed ? ", and " : "") + "up to " + bytesCount(overrun) +
+                    " past its fifteen slots had been written";
+        }
+        sendText(WireTag::kFault, what + " " + when);
+    }
+
     void finish(OM_uint32 finalMajor) {
         reportStrayLogs();
         SecretBytes record;
@@ -421,6 +446,8 @@ class Connection {
                                                std::string(slot) + " empty");
             return false;
         }
+        tableTaken_ = true;
+        memcpy(&tableSeen_, g_tableBlock, sizeof tableSeen_);
         return true;
     }
 
@@ -633,6 +660,9 @@ class Connection {
     RecordSink sink_;
     bool delivered_ = true;
     bool loaded_ = false;
+    bool tableTaken_ = false;  // the table was whole and good when the entry point returned
+    bool tableChangeSaid_ = false;
+    ClientAuthFunctionTable tableSeen_ = {};
     Plugin plugin_;
     Handles handles_;
     std::vector<std::string> faults_;  // sent after the step they belong to
@@ -658,8 +688,10 @@ void runConnection(const ConnectionRequest &request, const SecretBytes &secret, 
         connection.releaseAll();
         connection.terminate();
     }
+    connection.recheckTable("after the last call");
     connection.reportStrayLogs();
     connection.unload();
+    connection.recheckTable("after the unload");
     connection.finish(usable ? finalMajor : GSS_S_FAILURE);
 }
 

@@ -233,6 +233,14 @@ void writeProcess(JsonWriter *json, const RunReport &report) {
     json->stringOrNull(!report.currentCall.empty(), report.currentCall);
     json->key("timeoutSeconds");
     json->number(report.timeoutSeconds);
+    json->key("isolation");
+    json->stringOrNull(!report.isolation.empty(), report.isolation);
+    json->key("notIsolated");
+    json->stringOrNull(!report.notIsolated.empty(), report.notIsolated);
+    json->key("endedProcesses");
+    json->number(report.endedProcesses);
+    json->key("faultsNotKept");
+    json->number(static_cast<long long>(report.faultsNotKept));
     json->endObject();
 }
 

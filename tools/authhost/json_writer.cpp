@@ -6,6 +6,7 @@
 
 #include "hex_digits.h"
 #include "hex_dump.h"
+#include "hidden_characters.h"
 #include "utf8.h"
 
 namespace qelvux::authhost {
@@ -38,7 +39,19 @@ void escape(const char *text, size_t size, Emit emit) {
                 ++i;
                 continue;
             }
-            emit(text + i, length);
+            uint32_t point = utf8CodePoint(bytes + i, length);
+            if (isHiddenCharacter(point)) {
+                // Every one of them is below U+10000: one \u escape.
+                const char hidden[] = {'\\',
+                                       'u',
+                                       hexDigit(point >> 12),
+                                       hexDigit(point >> 8),
+                                       hexDigit(point >> 4),
+                                       hexDigit(point)};
+                emit(hidden, sizeof hidden);
+            } else {
+                emit(text + i, length);
+            }
             i += length;
             continue;
         }

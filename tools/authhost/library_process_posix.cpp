@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// library_process_posix.cpp - a fork runs the connection, its standard output and error on
-// pipes of their own and its records on a third; the parent reads all three until the child is
-// gone or its time is up.
+// library_process_posix.cpp - a keeper process (library_sandbox.h) forks the library's process,
+// which runs the connection with its standard output and error on pipes of their own and its
+// records on a socket; the parent reads all three until the keeper is gone or the time is up.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +17,8 @@
 
 #include "end_signals.h"
 #include "library_process.h"
+#include "library_sandbox.h"
+#include "record_sender.h"
 #include "running_clock.h"
 
 namespace qelvux::authhost {
@@ -43,9 +45,9 @@ bool deliverToPipe(void *context, const SecretBytes &records) {
 
 // Returns when the connection is done.
 void runChild(const ConnectionRequest &request, const SecretBytes &secret, int reportFd, int outFd,
-              int errFd, pid_t parent) {
+              int errFd, pid_t parent, int timeoutSeconds) {
 #if defined(__linux__)
-    // Should authhost itself be killed, the library's process goes with it.
+    // Should the keeper be killed, the library's process goes with it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
     if (getppid() != parent) {
@@ -70,14 +72,54 @@ void runChild(const ConnectionRequest &request, const SecretBytes &secret, int r
     for (int signalNumber : {SIGINT, SIGTERM, SIGPIPE, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
         (void)signal(signalNumber, SIG_DFL);
     }
+    const unsigned char hello = kRecordsHello;
+    if (!sealLibraryProcess(timeoutSeconds) || !writeAll(reportFd, &hello, 1)) {
+        _exit(125);
+    }
     int fd = reportFd;
     runConnection(request, secret, RecordSink{deliverToPipe, &fd});
     close(reportFd);
 }
 
+struct KeeperEnds {
+    int records = -1;
+    int out = -1;
+    int err = -1;
+    int status = -1;  // the keeper's report to authhost
+};
+
+// The keeper: returns only in the library's process, when the connection is done.
+void runKeeper(const ConnectionRequest &request, const SecretBytes &secret, const KeeperEnds &ends,
+               const SandboxFacts &facts, pid_t authhost, int timeoutSeconds) {
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    // Outside a PID namespace the parent must still be authhost; inside, it is not visible.
+    if ((!facts.namespaces && getppid() != authhost) || !enterKeeper(facts)) {
+        _exit(125);
+    }
+    pid_t keeper = getpid();
+    pid_t library = fork();
+    if (library == 0) {
+        close(ends.status);
+        runChild(request, secret, ends.records, ends.out, ends.err, keeper, timeoutSeconds);
+        return;
+    }
+    close(ends.records);
+    close(ends.out);
+    close(ends.err);
+    if (library < 0) {
+        _exit(125);
+    }
+    KeeperReport report = keepLibraryProcess(library, facts.namespaces);
+    (void)!write(ends.status, &report, sizeof report);
+    _exit(0);
+}
+
 struct Stream {
     int fd = -1;
     CapturedOutput *captured = nullptr;  // null: the records
+    SenderCheck *senders = nullptr;      // the records only
 };
 
 void closeStream(Stream *stream) {
@@ -89,7 +131,10 @@ void closeStream(Stream *stream) {
 
 void readFrom(Stream *stream, ReportAssembly *assembly) {
     unsigned char chunk[16384];
-    ssize_t count = read(stream->fd, chunk, sizeof chunk);
+    pid_t sender = 0;
+    ssize_t count = stream->captured == nullptr
+                        ? receiveRecords(stream->fd, chunk, sizeof chunk, &sender)
+                        : read(stream->fd, chunk, sizeof chunk);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
         return;
     }
@@ -99,7 +144,9 @@ void readFrom(Stream *stream, ReportAssembly *assembly) {
     }
     size_t size = static_cast<size_t>(count);
     if (stream->captured == nullptr) {
-        feedRecords(assembly, chunk, size);
+        size_t start = 0;
+        size_t believed = believedRecords(stream->senders, sender, chunk, size, &start);
+        feedRecords(assembly, chunk + start, believed);
         // The records carry the token.
         wipeMemory(chunk, size);
         return;
@@ -140,58 +187,107 @@ std::string signalDescription(int value) {
            (name != nullptr ? std::string(" (") + name + ")" : "");
 }
 
+namespace {
+
+void closeAll(int (*ends)[2], int count) {
+    for (int i = 0; i < count; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            if (ends[i][side] >= 0) {
+                close(ends[i][side]);
+                ends[i][side] = -1;
+            }
+        }
+    }
+}
+
+void waitForEnd(pid_t child, int *status) {
+    while (waitpid(child, status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// How the library's process ended, as its keeper saw it; the keeper's own end when it could
+// not say (it was killed, or could not start the library's process).
+void takeKeeperReport(int statusFd, int keeperStatus, RunReport *report) {
+    KeeperReport kept;
+    ssize_t count = read(statusFd, &kept, sizeof kept);
+    if (count == static_cast<ssize_t>(sizeof kept)) {
+        setEnd(report, kept.waitStatus);
+        report->endedProcesses += kept.endedProcesses;
+    } else {
+        setEnd(report, keeperStatus);
+    }
+}
+
+void noteForeignRecords(const SenderCheck &senders, RunReport *report) {
+    if (senders.foreignBytes == 0) {
+        return;
+    }
+    report->faults.insert(report->faults.begin(),
+                          std::to_string(senders.foreignBytes) +
+                              " bytes of records came from another process (pid " +
+                              std::to_string(senders.foreignSender) +
+                              ") than the library's own, and were not believed");
+}
+
+}  // namespace
+
 bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
                           int timeoutSeconds, ReportAssembly *assembly) {
     RunReport &report = *assembly->report;
     report.timeoutSeconds = timeoutSeconds;
-    int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
-    for (auto &pipeEnds : pipes) {
-        if (pipe(pipeEnds) != 0) {
-            report.processEnd = ProcessEnd::kNotStarted;
-            report.processError = strerror(errno);
-            for (int end = 0; end < 6; ++end) {
-                if (pipes[end / 2][end % 2] >= 0) {
-                    close(pipes[end / 2][end % 2]);
-                }
-            }
-            return true;
-        }
+    // 0: the records, 1: standard output, 2: standard error, 3: the keeper's report.
+    int ends[4][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    bool opened = openRecordChannel(ends[0]);
+    for (int i = 1; opened && i < 4; ++i) {
+        opened = pipe(ends[i]) == 0;
+    }
+    if (!opened) {
+        report.processEnd = ProcessEnd::kNotStarted;
+        report.processError = strerror(errno);
+        closeAll(ends, 4);
+        return true;
     }
     // Whatever is still buffered is authhost's, and must not come out of the child too.
     fflush(stdout);
     fflush(stderr);
+    prepareForKeeper();
     // Before the fork, so no signal falls between it and the handlers.
     holdEndSignals();
     RunningClock clock;
     startRunningClock(&clock);
     pid_t parent = getpid();
-    pid_t child = fork();
+    SandboxFacts facts;
+    pid_t child = startKeeper(&facts);
     if (child == 0) {
-        close(pipes[0][0]);
-        close(pipes[1][0]);
-        close(pipes[2][0]);
-        runChild(request, secret, pipes[0][1], pipes[1][1], pipes[2][1], parent);
+        for (auto &pair : ends) {
+            close(pair[0]);
+        }
+        KeeperEnds keeperEnds{ends[0][1], ends[1][1], ends[2][1], ends[3][1]};
+        runKeeper(request, secret, keeperEnds, facts, parent, timeoutSeconds);
         return false;
     }
-    for (auto &pipeEnds : pipes) {
-        close(pipeEnds[1]);
+    for (auto &pair : ends) {
+        close(pair[1]);
+        pair[1] = -1;
     }
     if (child < 0) {
         report.processEnd = ProcessEnd::kNotStarted;
         report.processError = strerror(errno);
         stopRunningClock();
         releaseEndSignals();
-        for (auto &pipeEnds : pipes) {
-            close(pipeEnds[0]);
-        }
+        closeAll(ends, 4);
         return true;
     }
     report.connectionStarted = true;
+    report.isolation = facts.inForce;
+    report.notIsolated = facts.notIsolated;
+    SenderCheck senders;
     Stream streams[3];
-    streams[0].fd = pipes[0][0];
-    streams[1].fd = pipes[1][0];
+    streams[0].fd = ends[0][0];
+    streams[0].senders = &senders;
+    streams[1].fd = ends[1][0];
     streams[1].captured = &report.libraryOut;
-    streams[2].fd = pipes[2][0];
+    streams[2].fd = ends[2][0];
     streams[2].captured = &report.libraryErr;
     for (Stream &stream : streams) {
         fcntl(stream.fd, F_SETFL, fcntl(stream.fd, F_GETFL) | O_NONBLOCK);
@@ -205,6 +301,8 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
             pid_t waited = waitpid(child, &status, WNOHANG);
             if (waited == child) {
                 reaped = true;
+                // What the keeper left, outside a PID namespace, cannot keep the pipes full.
+                report.endedProcesses += endOrphans();
             } else if (waited < 0 && errno == ECHILD) {
                 // Reaped elsewhere: it is gone, and how it ended is not known.
                 reaped = true;
@@ -229,12 +327,16 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         if (reaped && count == 0) {
             break;
         }
+        // The time limit holds until the last byte is read, not only while the keeper lives.
         int64_t remaining = allowed - runningMilliseconds(&clock);
-        if (!reaped && remaining <= 0) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        if (remaining <= 0) {
+            if (!reaped) {
+                kill(child, SIGKILL);
+                waitForEnd(child, &status);
+                reaped = true;
+                report.processEnd = ProcessEnd::kTimedOut;
+                report.endedProcesses += endOrphans();
             }
-            report.processEnd = ProcessEnd::kTimedOut;
             break;
         }
         // A grandchild may hold the pipes open: once the child is gone, what is there is read
@@ -255,18 +357,20 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         }
     }
     stopRunningClock();
-    if (!reaped && report.processEnd != ProcessEnd::kTimedOut) {
+    if (!reaped) {
         kill(child, SIGKILL);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        waitForEnd(child, &status);
+        report.endedProcesses += endOrphans();
     }
     releaseEndSignals();
     if (report.processEnd != ProcessEnd::kTimedOut && report.watchError.empty()) {
-        setEnd(&report, status);
+        takeKeeperReport(ends[3][0], status, &report);
     }
+    noteForeignRecords(senders, &report);
     for (Stream &stream : streams) {
         closeStream(&stream);
     }
+    close(ends[3][0]);
     return true;
 }
 

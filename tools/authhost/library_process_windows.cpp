@@ -164,9 +164,25 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (job != nullptr) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-        limits.BasicLimitInformation.LimitFlags =
-            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        // One process: the plug-in starts none, and a library cannot start one to outlive it.
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                                  JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                                  JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+        limits.BasicLimitInformation.ActiveProcessLimit = 1;
+        bool limited =
+            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        // No clipboard, no other process's windows, no desktop or system settings.
+        JOBOBJECT_BASIC_UI_RESTRICTIONS ui = {};
+        ui.UIRestrictionsClass = JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_DISPLAYSETTINGS |
+                                 JOB_OBJECT_UILIMIT_EXITWINDOWS | JOB_OBJECT_UILIMIT_GLOBALATOMS |
+                                 JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
+                                 JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS |
+                                 JOB_OBJECT_UILIMIT_WRITECLIPBOARD;
+        limited =
+            SetInformationJobObject(job, JobObjectBasicUIRestrictions, &ui, sizeof ui) && limited;
+        report.isolation = limited ? "a job object of one process, without UI access"
+                                   : "a job object (its limits were refused)";
+        report.notIsolated = "it runs with authhost.exe's own token";
     }
     UINT previousMode = SetErrorMode(kQuietErrorMode);
     fflush(stdout);

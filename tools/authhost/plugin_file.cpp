@@ -36,6 +36,7 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
         return false;
     }
     file->size = bytes.size();
+    pinHashedBytes(bytes, file);
     Sha256 digest;
     digest.update(bytes.data(), bytes.size());
     file->sha256 = digest.hexDigest();

@@ -17,6 +17,11 @@ bool openFileForInspection(const std::string &path, PluginFile *file, std::strin
 // Reads the whole open file from its start.
 bool readOpenedFile(const PluginFile &file, std::vector<unsigned char> *bytes, std::string *reason);
 
+// Makes the handle one to exactly the bytes hashed, which nothing can change before they are
+// loaded. Linux: a sealed memory file holding them (the file itself where none can be made);
+// Windows: the file itself, kept open with writing denied.
+void pinHashedBytes(const std::vector<unsigned char> &bytes, PluginFile *file);
+
 }  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_PLUGIN_FILE_ACCESS_H

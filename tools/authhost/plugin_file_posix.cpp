@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // plugin_file_posix.cpp - one descriptor from hashing to loading: the loader opens
-// /proc/self/fd/N, which is that open file whatever has been renamed over its path since.
+// /proc/self/fd/N, which on Linux is a sealed memory copy of the bytes hashed, so neither a file
+// renamed over the path nor a write to the file itself changes what runs.
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,50 @@ bool readOpenedFile(const PluginFile &file, std::vector<unsigned char> *bytes,
     }
 }
 
+void pinHashedBytes(const std::vector<unsigned char> &bytes, PluginFile *file) {
+#if defined(__linux__)
+    // Where no copy can be made (no memory files, a file size limit), the file itself is
+    // loaded, and a change to it is still seen by its size and time.
+    int pinned = memfd_create("authhost-plugin", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (pinned < 0) {
+        return;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(pinned, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(written);
+    }
+    struct stat status;
+    if (done != bytes.size() ||
+        fcntl(pinned, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+        fstat(pinned, &status) != 0) {
+        close(pinned);
+        return;
+    }
+    // The file itself is done with: what is loaded is the copy, which no one can write. It
+    // takes the file's descriptor number, so messages name the same /proc/self/fd/N.
+    int original = static_cast<int>(file->handle);
+    if (dup3(pinned, original, O_CLOEXEC) == original) {
+        close(pinned);
+        pinned = original;
+    } else {
+        closePluginFile(file);
+    }
+    file->handle = pinned;
+    file->modified =
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#else
+    (void)bytes;
+    (void)file;
+#endif
+}
+
 std::string pluginLoadPath(const PluginFile &file) {
     return "/proc/self/fd/" + std::to_string(file.handle);
 }
@@ -77,6 +123,15 @@ bool pluginLoadPathWorks(const PluginFile &file, std::string *error) {
 }
 
 bool pluginFileUnchanged(const PluginFile &file) {
+#if defined(__linux__)
+    // The sealed copy cannot change; its time can, for a write refused by the seal still
+    // touches it.
+    constexpr int kSealed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+    int seals = fcntl(static_cast<int>(file.handle), F_GET_SEALS);
+    if (seals >= 0 && (seals & kSealed) == kSealed) {
+        return true;
+    }
+#endif
     struct stat status;
     if (fstat(static_cast<int>(file.handle), &status) != 0) {
         return false;

@@ -72,6 +72,10 @@ bool readOpenedFile(const PluginFile &file, std::vector<unsigned char> *bytes,
     }
 }
 
+void pinHashedBytes(const std::vector<unsigned char> &, PluginFile *) {
+    // Opened without write or delete sharing, and kept open until the load.
+}
+
 std::string pluginLoadPath(const PluginFile &file) {
     return file.path;
 }

@@ -9,18 +9,36 @@
 namespace qelvux::authhost {
 namespace {
 
-// Whatever the process says is the library's to forge: no text of it reaches a terminal raw.
+// Whatever the process says is the library's to forge: no text of it reaches a terminal raw,
+// and none is longer than kMaxLibraryText.
+std::string capped(std::string text) {
+    if (text.size() > kMaxLibraryText) {
+        size_t total = text.size();
+        text.resize(kMaxLibraryText);
+        text += "... (" + std::to_string(total) + " bytes in all)";
+    }
+    return text;
+}
+
+std::string safe(const std::string &text) {
+    return capped(printableOrQuoted(text));
+}
+
 std::string safeText(const WireRecord &record) {
-    return printableOrQuoted(decodeText(record));
+    return safe(decodeText(record));
 }
 
 void makeSafe(Step *step) {
-    step->operation = printableOrQuoted(step->operation);
-    step->what = printableOrQuoted(step->what);
-    for (std::string &note : step->notes) {
-        note = printableOrQuoted(note);
+    step->operation = safe(step->operation);
+    step->what = safe(step->what);
+    step->errorText = capped(step->errorText);
+    for (LogLine &line : step->log) {
+        line.text = capped(line.text);
     }
-    step->hint = printableOrQuoted(step->hint);
+    for (std::string &note : step->notes) {
+        note = safe(note);
+    }
+    step->hint = safe(step->hint);
 }
 
 bool take(ReportAssembly *assembly, const WireRecord &record) {
@@ -53,9 +71,17 @@ bool take(ReportAssembly *assembly, const WireRecord &record) {
             report.loadFailure = safeText(record);
             return true;
         case WireTag::kFault:
-            report.faults.push_back(safeText(record));
+            if (report.faults.size() < kMaxFaultsKept) {
+                report.faults.push_back(safeText(record));
+            } else {
+                ++report.faultsNotKept;
+            }
             return true;
         case WireTag::kModule: {
+            // A path is at most PATH_MAX; the plug-in needs one other library, not thousands.
+            if (record.size > kMaxLibraryText || report.otherModules.size() >= kMaxFaultsKept) {
+                return false;
+            }
             OtherModule module;
             module.path = decodeText(record);
             report.otherModules.push_back(module);
@@ -93,9 +119,15 @@ void feedRecords(ReportAssembly *assembly, const unsigned char *bytes, size_t si
             break;
         }
     }
-    // Keeps the incomplete rest in a new block; the old one is wiped as it goes.
-    SecretBytes rest(all + offset, total - offset);
-    assembly->unread = std::move(rest);
+    // Keeps the incomplete rest; it is moved only when a record before it is done, so a long
+    // record coming in small reads is copied once, not again on every read.
+    if (offset == total) {
+        assembly->unread.clear();
+    } else if (offset > 0) {
+        // The old block is wiped as it goes.
+        SecretBytes rest(all + offset, total - offset);
+        assembly->unread = std::move(rest);
+    }
 }
 
 }  // namespace qelvux::authhost

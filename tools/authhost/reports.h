@@ -80,6 +80,9 @@ struct CapturedOutput {
 };
 
 constexpr size_t kMaxCapturedOutput = 4096;
+// What authhost keeps of the library's texts, whatever its process sends.
+constexpr size_t kMaxFaultsKept = 16;
+constexpr size_t kMaxLibraryText = 4096;
 
 // How the library's process ended, as the parent saw it.
 enum class ProcessEnd { kNotWatched, kExited, kSignalled, kTimedOut, kNotStarted };
@@ -120,7 +123,12 @@ struct RunReport {
     int timeoutSeconds = 0;
     CapturedOutput libraryOut;
     CapturedOutput libraryErr;
-    int interruptedBy = 0;  // the end signal (SIGINT...) that cut the run short, or 0
+    // What kept the library's process from authhost, and what did not ("" for nothing).
+    std::string isolation;
+    std::string notIsolated;
+    int endedProcesses = 0;    // processes the library started, still running at its end
+    size_t faultsNotKept = 0;  // beyond kMaxFaultsKept
+    int interruptedBy = 0;     // the end signal (SIGINT...) that cut the run short, or 0
 
     // How much of the text report went out while the connection ran.
     bool headerPrinted = false;

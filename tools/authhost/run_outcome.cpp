@@ -33,6 +33,22 @@ void fail(RunReport *report, Outcome outcome, const std::string &message) {
     report->message = message;
 }
 
+// A watched run that claims success must show it: the entry point first, a completed
+// gss_init_sec_context, TerminatePlugin last, and a token. A lone "done" shows nothing.
+bool wholeSequenceSeen(const RunReport &report) {
+    const std::vector<Step> &steps = report.steps;
+    if (steps.empty() || steps.front().operation != "kvrsecClientAuthPluginInit" ||
+        steps.back().operation != "TerminatePlugin" || !report.hasToken) {
+        return false;
+    }
+    for (const Step &step : steps) {
+        if (step.operation == "gss_init_sec_context" && step.major == GSS_S_COMPLETE) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // False, with the verdict set, when the process did not do all it was there for.
 bool judgeProcess(RunReport *report) {
     if (report->processEnd == ProcessEnd::kNotStarted) {
@@ -123,6 +139,12 @@ void judgeRun(RunReport *report) {
     }
     if (report->finalMajor != GSS_S_COMPLETE) {
         fail(report, Outcome::kRefused, "the context was not established");
+        return;
+    }
+    if (report->processEnd != ProcessEnd::kNotWatched && !wholeSequenceSeen(*report)) {
+        fail(report, Outcome::kLibraryFailed,
+             "the library's process said the connection was done, but not every step and the "
+             "token were reported");
         return;
     }
     if (report->hasToken) {

@@ -192,6 +192,20 @@ void printProcessFacts(FILE *out, const RunReport &report) {
         any = true;
         fprintf(out, "fault       %s\n", fault.c_str());
     }
+    if (report.faultsNotKept > 0) {
+        fprintf(out, "fault       and %zu more, not kept\n", report.faultsNotKept);
+    }
+    if (!report.isolation.empty()) {
+        any = true;
+        fprintf(out, "isolation   %s\n", report.isolation.c_str());
+    }
+    if (!report.notIsolated.empty()) {
+        fprintf(out, "isolation   not isolated from authhost: %s\n", report.notIsolated.c_str());
+    }
+    if (report.endedProcesses > 0) {
+        fprintf(out, "ended       %d process%s the library started and left running\n",
+                report.endedProcesses, report.endedProcesses == 1 ? "" : "es");
+    }
     printCaptured(out, "standard output", report.libraryOut);
     printCaptured(out, "standard error", report.libraryErr);
     any = any || report.libraryOut.total > 0 || report.libraryErr.total > 0;

@@ -3,6 +3,7 @@
 #include "text_quote.h"
 
 #include "hex_digits.h"
+#include "hidden_characters.h"
 #include "utf8.h"
 #include "wiping_allocator.h"
 
@@ -79,18 +80,15 @@ void writeQuotedShort(FILE *out, const char *bytes, size_t size) {
 
 namespace {
 
-// Length of the printable UTF-8 character at bytes[0], or 0 for a control character, a C1
-// control or a malformed sequence.
+// Length of the printable UTF-8 character at bytes[0], or 0 for a control character, a hidden
+// one (C1, bidirectional, separator, zero-width) or a malformed sequence.
 size_t printableLength(const unsigned char *bytes, size_t available) {
     unsigned char lead = bytes[0];
     if (lead < 0x80) {
         return lead >= 0x20 && lead < 0x7f ? 1 : 0;
     }
-    // The C1 controls, U+0080 to U+009F, are C2 80 to C2 9F.
-    if (lead == 0xc2 && available > 1 && bytes[1] < 0xa0) {
-        return 0;
-    }
-    return utf8SequenceLength(bytes, available);
+    size_t length = utf8SequenceLength(bytes, available);
+    return length != 0 && isHiddenCharacter(utf8CodePoint(bytes, length)) ? 0 : length;
 }
 
 }  // namespace

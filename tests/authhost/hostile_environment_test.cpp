@@ -441,6 +441,11 @@ TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
     if (asNobody && !runs("command -v setpriv")) {
         GTEST_SKIP() << "no setpriv to run authhost as another user than root";
     }
+    // A build inside a folder only its owner may enter (a release's source tree under mktemp -d).
+    if (asNobody && !runs("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
+                          authhostPath() + "' -a -r '" + pluginPath() + "'")) {
+        GTEST_SKIP() << "another user may not run " << authhostPath() << " or read the plug-in";
+    }
     OpenFolder folder;
     ASSERT_FALSE(folder.path().empty());
     std::string fifo = folder.path() + "/password";
@@ -463,9 +468,20 @@ TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
         result = qelvux::test::process_runner::run(
             "/bin/bash", {"-c", script, authhostPath(), pluginPath(), folder.path()}, "");
     });
-    // Opening the writer waits for authhost to open the reader.
-    int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0) << strerror(errno);
+    // The writer opens once authhost has opened the reader; an authhost that never does (it
+    // failed to start) must not hold the test.
+    int writer = -1;
+    for (int tries = 0; tries < 1000 && writer < 0; ++tries) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) {
+            usleep(10000);
+        }
+    }
+    if (writer < 0) {
+        runner.join();
+        FAIL() << "authhost never opened the password file\n" << describe(result);
+    }
+    fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) & ~O_NONBLOCK);
     ASSERT_EQ(write(writer, "held-secret", 11), 11);
     for (int tries = 0; tries < 500 && !fileExists(pidFile); ++tries) {
         usleep(10000);

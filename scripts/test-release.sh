@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 need_packages lintian checksec dpkg-dev unzip wine64 wine qemu-user binutils python3 \
   osslsigncode gnupg openssl rpm rpmlint cpio \
-  binutils-mingw-w64-x86-64 git cmake g++ libgtest-dev
+  binutils-mingw-w64-x86-64 llvm-14 git cmake g++ libgtest-dev
 
 started=$SECONDS
 state=build/release-check

@@ -487,10 +487,13 @@ print("%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF))' "$1"
 # version ordering snapshots) and the Windows version their headers promise.
 check_windows_images() {
   windows_images
-  local objdump=x86_64-w64-mingw32-objdump log
+  local objdump=x86_64-w64-mingw32-objdump log dll_pdb exe_pdb
   log=$(scratch windows)/dll.log
+  dll_pdb=$(find "$trees/zip-debug" -name QELVUXAUTH64.pdb -type f)
+  exe_pdb=$(find "$trees/zip-debug" -name authhost.pdb -type f)
   if cmake -DOBJDUMP=$objdump -DDLL="$dll" -DMODULE_NAME=QELVUXAUTH64 \
        -DEXPORTS_LIST=plugin/exports.list -DENTRY_POINT=qelvuxDllStartup -DSTRIPPED=ON \
+       -DPDBUTIL=llvm-pdbutil-14 -DPDB="$dll_pdb" \
        -P tests/windows/check_dll_image.cmake >"$log" 2>&1; then
     pass "packaged DLL: $(tail -1 "$log")"
   else
@@ -499,6 +502,22 @@ check_windows_images() {
   fi
   # shellcheck source=scripts/release-version.sh
   . scripts/release-version.sh
+  # Each PDB of the debug zip is the one its image names, in a symbol store's layout, naming the
+  # sources as the prefix maps write them and the system's headers alone.
+  local pair image pdb publics functions
+  for pair in "$dll|$dll_pdb|kvrsecClientAuthPluginInit|tests/windows/pdb_functions.txt" \
+              "$exe|$exe_pdb|main|"; do
+    IFS='|' read -r image pdb publics functions <<<"$pair"
+    if cmake -DOBJDUMP=$objdump -DPDBUTIL=llvm-pdbutil-14 -DIMAGE="$image" -DPDB="$pdb" \
+         -DPUBLICS="$publics" ${functions:+-DFUNCTIONS_FILE="$functions"} -DSTORE_LAYOUT=ON \
+         "-DSOURCE_PREFIXES=/usr/src/qelvuxauth-$(project_version)/|/usr/x86_64-w64-mingw32/include/|/usr/lib/gcc/x86_64-w64-mingw32/|/usr/lib/llvm-14/lib/clang/" \
+         -P tests/windows/check_pdb.cmake >"$log" 2>&1; then
+      pass "$(basename "$image"): $(tail -1 "$log" | sed 's|^.*/zip-debug/||')"
+    else
+      cat "$log"
+      fail "$(basename "$image"): its PDB in the debug zip fails the PDB checks"
+    fi
+  done
   local count want_numbers numbers image
   count=$(sed -n 's/^[0-9.]*+git\([0-9]*\)\..*/\1/p' <<<"$version")
   want_numbers=$(project_version | awk -F. -v build="${count:-0}" '{ print $1 "." $2 "." $3 "." build }')

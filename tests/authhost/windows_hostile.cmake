@@ -2,12 +2,13 @@
 # Windows: the --out folder is probed with a file of its own before the secret is read, and
 # neither that file nor the temporary token file is left behind, whether the run fails or not;
 # and a DLL that opens authhost.exe as it loads (HOSTILE_DLL) is refused, or the row says that
-# the system did not enforce the library's low-integrity token.
+# the system did not enforce the library's low-integrity token. TOKEN_CHOICE is an authhost.exe
+# given the token a system might give (AUTHHOST_TEST_TOKEN), PLUGIN the DLL it runs.
 #   cmake -DAUTHHOST=... -DEMULATOR="wine-run.sh|prefix" -DWORK_DIR=... -DHOSTILE_DLL=...
-#         -P windows_hostile.cmake
+#         -DTOKEN_CHOICE=... -DPLUGIN=... -P windows_hostile.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(input IN ITEMS AUTHHOST EMULATOR WORK_DIR HOSTILE_DLL)
+foreach(input IN ITEMS AUTHHOST EMULATOR WORK_DIR HOSTILE_DLL TOKEN_CHOICE PLUGIN)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "windows_hostile.cmake needs -D${input}=...")
   endif()
@@ -114,6 +115,33 @@ function(open_authhost_row)
 endfunction()
 file(WRITE ${WORK_DIR}/pw.txt "pw\n")
 open_authhost_row()
+
+# What the report says of each token the system might give, and that the run still starts and
+# passes: with a token said to hold, under CreateProcessAsUser; without one, or with one no
+# process starts with, under authhost.exe's own.
+set(job "isolation   a job object of one process, without UI access")
+set(own "${job}\nisolation   not isolated from authhost: it runs with authhost.exe's own token: the system refused a restricted token")
+foreach(case IN ITEMS
+        "enforced|${job}, a low-integrity token without privileges\n"
+        "refused|${own} (CreateRestrictedToken: Access is denied (error 5))\n"
+        "unusable|${own} (CreateProcessAsUser: ")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 choice)
+  list(GET case 1 lines)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env AUTHHOST_TEST_TOKEN=${choice}
+                          ${emulator} ${TOKEN_CHOICE} --plugin ${PLUGIN} --user alice
+                          --password-file pw.txt
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err TIMEOUT 120)
+  string(FIND "${out}" "${lines}" at)
+  if(NOT status STREQUAL "0" OR at LESS 0 OR
+     (choice STREQUAL "enforced" AND out MATCHES "not isolated"))
+    message("FAIL token_${choice}: exit status ${status} (0 wanted), or the isolation lines are not\n${lines}\n--- standard output:\n${out}--- standard error:\n${err}")
+    math(EXPR failures "${failures} + 1")
+  else()
+    message("ok   token_${choice}")
+  endif()
+endforeach()
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} of the Windows hostile-environment rows failed")

@@ -17,9 +17,13 @@ struct LibraryToken {
     std::string refusal;  // why there is none: "CreateRestrictedToken: Access is denied (error 5)"
 };
 
+constexpr unsigned long kLowIntegrityRid = 0x1000;  // S-1-16-4096
+
 // Whether the system gave the token what was asked: low integrity, no privilege but the one
 // every token keeps.
-bool tokenApplied(const LibraryToken &token);
+inline bool tokenApplied(const LibraryToken &token) {
+    return token.integrity == kLowIntegrityRid && token.privileges <= 1;
+}
 
 LibraryToken makeLibraryToken();
 void releaseLibraryToken(LibraryToken *token);

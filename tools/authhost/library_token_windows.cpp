@@ -66,10 +66,6 @@ void readBack(HANDLE token, LibraryToken *made) {
 
 }  // namespace
 
-bool tokenApplied(const LibraryToken &token) {
-    return token.integrity == SECURITY_MANDATORY_LOW_RID && token.privileges <= 1;
-}
-
 LibraryToken makeLibraryToken() {
     LibraryToken made;
     HANDLE own = nullptr;

@@ -150,8 +150,9 @@ bool enterKeeper(const SandboxFacts &facts) {
         prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
         return true;
     }
-    // The terminals other sessions hold are not there to open by name.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    // The terminals other sessions hold are not there to open by name. The kernel ignores the
+    // source and type of a propagation change; named all the same, as checkers read them.
+    if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
         return false;
     }
     (void)mount("none", "/dev/pts", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,mode=0");

@@ -100,6 +100,7 @@ void runKeeper(const ConnectionRequest &request, const SecretBytes &secret, cons
     }
     pid_t keeper = getpid();
     pid_t library = fork();
+    int forkError = errno;
     if (library == 0) {
         close(ends.status);
         runChild(request, secret, ends.records, ends.out, ends.err, keeper, timeoutSeconds);
@@ -108,10 +109,13 @@ void runKeeper(const ConnectionRequest &request, const SecretBytes &secret, cons
     close(ends.records);
     close(ends.out);
     close(ends.err);
+    KeeperReport report;
     if (library < 0) {
-        _exit(125);
+        // authhost's failure, not the library's: said as such, not as an exit status.
+        report.startError = forkError;
+    } else {
+        report = keepLibraryProcess(library, facts.namespaces);
     }
-    KeeperReport report = keepLibraryProcess(library, facts.namespaces);
     (void)!write(ends.status, &report, sizeof report);
     _exit(0);
 }
@@ -210,7 +214,10 @@ void waitForEnd(pid_t child, int *status) {
 void takeKeeperReport(int statusFd, int keeperStatus, RunReport *report) {
     KeeperReport kept;
     ssize_t count = read(statusFd, &kept, sizeof kept);
-    if (count == static_cast<ssize_t>(sizeof kept)) {
+    if (count == static_cast<ssize_t>(sizeof kept) && kept.startError != 0) {
+        report->processEnd = ProcessEnd::kNotStarted;
+        report->processError = std::string("fork: ") + strerror(kept.startError);
+    } else if (count == static_cast<ssize_t>(sizeof kept)) {
         setEnd(report, kept.waitStatus);
         report->endedProcesses += kept.endedProcesses;
     } else {

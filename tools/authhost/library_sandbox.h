@@ -23,6 +23,7 @@ struct SandboxFacts {
 struct KeeperReport {
     int32_t waitStatus = 0;
     int32_t endedProcesses = 0;  // still running when it ended, and killed
+    int32_t startError = 0;      // errno of the fork that was to start it; 0: it was started
 };
 
 // In authhost, before the fork: undumpable, so no process of the same user can trace it or read

@@ -103,10 +103,18 @@ struct Bait {
     }
 };
 
+// Under qemu-user clone refuses the namespace flags (EINVAL), and the emulator stands between
+// authhost and the processes its child starts: the rows would test the emulator.
+constexpr char kEmulatorReason[] =
+    "qemu-user makes no namespaces and stands between authhost and what the library starts";
+
 class HostileLibraries : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileLibraries, GetTheVerdictOfWhatThePluginDidAndLeaveNothing) {
     const HostileCase &c = GetParam();
+    if (AUTHHOST_EMULATED) {
+        GTEST_SKIP() << kEmulatorReason;
+    }
     Bait bait;
     ASSERT_GE(bait.listener, 0);
     ASSERT_FALSE(bait.terminalName.empty());
@@ -175,6 +183,9 @@ class WithoutNamespaces : public testing::TestWithParam<FallbackCase> {};
 
 TEST_P(WithoutNamespaces, TheReportSaysWhatIsNotIsolatedAndTheRestHolds) {
     const FallbackCase &c = GetParam();
+    if (AUTHHOST_EMULATED) {
+        GTEST_SKIP() << kEmulatorReason;
+    }
     if (qelvux::test::process_runner::run("/bin/sh", {"-c", "unshare -U --map-current-user true"},
                                           "")
             .exitCode != 0) {
@@ -231,7 +242,10 @@ TEST(Sandbox, TheLibrarysProcessRunsUnderItsLimitsWhereverItsGroup) {
         << seen;
     EXPECT_NE(row("Max cpu time").find(" 12                   12 "), std::string::npos) << seen;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_NE(row("Max address space").find(" 8589934592"), std::string::npos) << seen;
+    // qemu-user keeps an address-space limit to itself: the emulator needs the room.
+    if (!AUTHHOST_EMULATED) {
+        EXPECT_NE(row("Max address space").find(" 8589934592"), std::string::npos) << seen;
+    }
 #endif
 }
 

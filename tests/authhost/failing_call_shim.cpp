@@ -3,11 +3,12 @@
 // a named system call fail with a given errno, where nothing outside the process could make it
 // fail. AUTHHOST_TEST_FAIL_CALL names the calls (comma-separated): pipe, socketpair, fork, clone
 // (of the keeper, through syscall), write (to a socket: the records), recvmsg, read (of a pipe
-// other than standard input), waitpid, poll, memfd_create. AUTHHOST_TEST_FAIL_NTH is the first
-// call that fails, AUTHHOST_TEST_FAIL_EVERY (0: only that one) how many calls later the next
-// does; AUTHHOST_TEST_FAIL_ERRNO the error, by name; AUTHHOST_TEST_FAIL_PARTIAL=1 makes a write
-// take half of its bytes instead of failing. Each process counts its own calls from 0; each one
-// started appends its pid to AUTHHOST_TEST_MARK, so the test can see that none is left.
+// other than standard input), waitpid, poll, memfd_create, setsid (the keeper's).
+// AUTHHOST_TEST_FAIL_NTH is the first call that fails, AUTHHOST_TEST_FAIL_EVERY (0: only that one)
+// how many calls later the next does; AUTHHOST_TEST_FAIL_ERRNO the error, by name;
+// AUTHHOST_TEST_FAIL_PARTIAL=1 makes a write take half of its bytes instead of failing. Each
+// process counts its own calls from 0; each one started appends its pid to AUTHHOST_TEST_MARK, so
+// the test can see that none is left.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -25,10 +26,23 @@
 
 namespace {
 
-enum Call { kPipe, kSocketpair, kFork, kClone, kWrite, kRecvmsg, kRead, kWaitpid, kPoll, kMemfd };
+enum Call {
+    kPipe,
+    kSocketpair,
+    kFork,
+    kClone,
+    kWrite,
+    kRecvmsg,
+    kRead,
+    kWaitpid,
+    kPoll,
+    kMemfd,
+    kSetsid
+};
 
-constexpr const char *kCallNames[] = {"pipe",    "socketpair", "fork",    "clone", "write",
-                                      "recvmsg", "read",       "waitpid", "poll",  "memfd_create"};
+constexpr const char *kCallNames[] = {"pipe",  "socketpair",   "fork",  "clone",
+                                      "write", "recvmsg",      "read",  "waitpid",
+                                      "poll",  "memfd_create", "setsid"};
 constexpr int kCallCount = sizeof kCallNames / sizeof kCallNames[0];
 
 struct ErrnoName {
@@ -220,4 +234,12 @@ extern "C" int memfd_create(const char *name, unsigned int flags) {
         return -1;
     }
     return reinterpret_cast<int (*)(const char *, unsigned int)>(next("memfd_create"))(name, flags);
+}
+
+extern "C" pid_t setsid() {
+    if (failsNow(kSetsid)) {
+        errno = injectedErrno();
+        return -1;
+    }
+    return reinterpret_cast<pid_t (*)()>(next("setsid"))();
 }

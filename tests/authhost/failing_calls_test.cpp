@@ -58,6 +58,11 @@ const FailingCall kRows[] = {
     // With namespaces the first fork is the keeper's, of the library's process; without them,
     // authhost's own of the keeper. Either is authhost's failure.
     {"FirstFork", "fork", 1, 0, "EAGAIN", false, 3, "Resource temporarily unavailable (exit 3)"},
+    // What the keeper and the library's process do before the library is loaded.
+    {"KeeperSession", "setsid", 1, 0, "EPERM", false, 3,
+     std::string(kNotStarted) + "the keeper's session or mounts: Operation not permitted"},
+    {"RecordSocketHello", "write", 1, 0, "EPIPE", false, 3,
+     std::string(kNotStarted) + "the record socket: Broken pipe"},
     // Without namespaces the rest of the sandbox holds, and the report says what is missing.
     {"NoNamespaces", "clone", 1, 0, "EPERM", false, 0, "(no namespaces: Operation not permitted)"},
     {"NoMemoryFile", "memfd_create", 1, 0, "ENOMEM", false, 0, kEstablished},

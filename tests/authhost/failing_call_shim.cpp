@@ -3,7 +3,7 @@
 // a named system call fail with a given errno, where nothing outside the process could make it
 // fail. AUTHHOST_TEST_FAIL_CALL names the calls (comma-separated): pipe, socketpair, fork, clone
 // (of the keeper, through syscall), write (to a socket: the records), recvmsg, read (of a pipe
-// other than standard input), waitpid, poll, memfd_create, setsid (the keeper's).
+// other than standard input), waitpid, poll, memfd_create, setsid (the keeper's), dup2.
 // AUTHHOST_TEST_FAIL_NTH is the first call that fails, AUTHHOST_TEST_FAIL_EVERY (0: only that one)
 // how many calls later the next does; AUTHHOST_TEST_FAIL_ERRNO the error, by name;
 // AUTHHOST_TEST_FAIL_PARTIAL=1 makes a write take half of its bytes instead of failing. Each
@@ -37,12 +37,13 @@ enum Call {
     kWaitpid,
     kPoll,
     kMemfd,
-    kSetsid
+    kSetsid,
+    kDup2
 };
 
-constexpr const char *kCallNames[] = {"pipe",  "socketpair",   "fork",  "clone",
-                                      "write", "recvmsg",      "read",  "waitpid",
-                                      "poll",  "memfd_create", "setsid"};
+constexpr const char *kCallNames[] = {"pipe",  "socketpair",   "fork",   "clone",
+                                      "write", "recvmsg",      "read",   "waitpid",
+                                      "poll",  "memfd_create", "setsid", "dup2"};
 constexpr int kCallCount = sizeof kCallNames / sizeof kCallNames[0];
 
 struct ErrnoName {
@@ -52,7 +53,8 @@ struct ErrnoName {
 
 constexpr ErrnoName kErrnoNames[] = {{"EINTR", EINTR},   {"EAGAIN", EAGAIN}, {"EMFILE", EMFILE},
                                      {"ENFILE", ENFILE}, {"ENOMEM", ENOMEM}, {"EPERM", EPERM},
-                                     {"ECHILD", ECHILD}, {"EPIPE", EPIPE},   {"ENOSYS", ENOSYS}};
+                                     {"ECHILD", ECHILD}, {"EPIPE", EPIPE},   {"ENOSYS", ENOSYS},
+                                     {"EBADF", EBADF}};
 
 long g_calls[kCallCount];
 
@@ -242,4 +244,12 @@ extern "C" pid_t setsid() {
         return -1;
     }
     return reinterpret_cast<pid_t (*)()>(next("setsid"))();
+}
+
+extern "C" int dup2(int from, int to) {
+    if (failsNow(kDup2)) {
+        errno = injectedErrno();
+        return -1;
+    }
+    return reinterpret_cast<int (*)(int, int)>(next("dup2"))(from, to);
 }

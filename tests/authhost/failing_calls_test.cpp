@@ -61,6 +61,10 @@ const FailingCall kRows[] = {
     // What the keeper and the library's process do before the library is loaded.
     {"KeeperSession", "setsid", 1, 0, "EPERM", false, 3,
      std::string(kNotStarted) + "the keeper's session or mounts: Operation not permitted"},
+    {"LibraryStandardInput", "dup2", 1, 0, "EBADF", false, 3,
+     std::string(kNotStarted) + "the library's standard streams: Bad file descriptor"},
+    {"LibraryStandardError", "dup2", 3, 0, "EBADF", false, 3,
+     std::string(kNotStarted) + "the library's standard streams: Bad file descriptor"},
     {"RecordSocketHello", "write", 1, 0, "EPIPE", false, 3,
      std::string(kNotStarted) + "the record socket: Broken pipe"},
     // Without namespaces the rest of the sandbox holds, and the report says what is missing.

@@ -28,8 +28,26 @@ endif()
 # TARGET.debug beside the binary, which is stripped and points at it by name and checksum; the
 # .debug file installs with the debug component only. MinGW's objcopy and strip take their PE
 # time stamp from SOURCE_DATE_EPOCH.
+# With clang and lld on Windows the debug information is in TARGET's PDB already: the image is
+# stripped to the CodeView record that names the PDB, and the PDB installs with the debug
+# component at the top of its tree, in a symbol store's layout.
 function(qelvux_split_debug target destination)
   if(NOT QELVUX_RELEASE)
+    return()
+  endif()
+  if(QELVUX_PDB)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(store ${CMAKE_CURRENT_BINARY_DIR}/${target}-symbols)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/pe_signing_layout.py
+              $<TARGET_FILE:${target}>
+      COMMAND ${CMAKE_COMMAND} -DPDBUTIL=${QELVUX_PDBUTIL}
+              -DPDB=$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb
+              -DSTORE=${store} -P ${PROJECT_SOURCE_DIR}/cmake/pdb_symbol_store.cmake
+      COMMENT "Stripping ${target} to its CodeView record, its PDB to a symbol store"
+      VERBATIM)
+    install(DIRECTORY ${store}/ DESTINATION . COMPONENT debug EXCLUDE_FROM_ALL)
     return()
   endif()
   set(layout "")

@@ -65,7 +65,8 @@ endfunction()
 # qelvux_on_request(VARIABLE TEST...): a plain `ctest` in the build folder (a developer's, the
 # mutation tool's) leaves the long runs TEST out; they run when VARIABLE is set in the
 # environment, as the presets and scripts that run them set it. QELVUX_WHOLE_BINARY_RUNS: the
-# shuffled and memcheck whole-binary runs; QELVUX_INSTRUCTION_RUNS: the instruction counts.
+# shuffled and memcheck whole-binary runs; QELVUX_INSTRUCTION_RUNS: the instruction counts;
+# QELVUX_RELEASE_RUNS: the release checks.
 function(qelvux_on_request variable)
   set_property(GLOBAL APPEND PROPERTY QELVUX_ON_REQUEST_VARIABLES ${variable})
   set_property(GLOBAL APPEND PROPERTY QELVUX_ON_REQUEST_${variable} ${ARGN})

@@ -69,5 +69,11 @@ endif()
 if(QELVUX_BUILD_NUMBER GREATER 65535)
   message(FATAL_ERROR "commit count ${QELVUX_BUILD_NUMBER} does not fit the DLL's version")
 endif()
+# The .so's version note: the version and the commit, for every build, the release's too; what
+# authhost's reader of it takes (printable ASCII, at most 128 bytes).
+set(QELVUX_VERSION_NOTE "${QELVUX_VERSION_TEXT} (commit ${QELVUX_COMMIT})")
+# The same as a regular expression, for the tests that read it back.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" QELVUX_VERSION_NOTE_PATTERN
+       "${QELVUX_VERSION_NOTE}")
 message(STATUS "Version ${QELVUX_VERSION_TEXT}, commit ${QELVUX_COMMIT}")
 unset(stamp)

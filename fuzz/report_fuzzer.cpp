@@ -49,10 +49,19 @@ bool terminalSafe(const std::string &text) {
     return true;
 }
 
+// No text of the library's is longer than the report keeps: past that, its start and a count.
+std::string cut(const std::string &text) {
+    if (text.size() <= kMaxLibraryText) {
+        return text;
+    }
+    return text.substr(0, kMaxLibraryText) + "... (" + std::to_string(text.size()) +
+           " bytes in all)";
+}
+
 std::string safe(const std::string &text) {
     std::string shown = printableOrQuoted(text);
     FUZZ_CHECK(terminalSafe(shown), "no text of the library's reaches a terminal raw");
-    return shown;
+    return cut(shown);
 }
 
 // What the report must hold after the stream, worked out record by record.
@@ -64,6 +73,7 @@ struct Expected {
     bool loadFailed = false;
     std::string loadFailure;
     std::vector<std::string> faults;
+    size_t faultsNotKept = 0;
     std::vector<std::string> modules;
     bool corrupt = false;
     bool done = false;
@@ -153,6 +163,10 @@ Expected walk(const uint8_t *data, size_t size) {
                 }
                 step.operation = safe(step.operation);
                 step.what = safe(step.what);
+                step.errorText = cut(step.errorText);
+                for (LogLine &line : step.log) {
+                    line.text = cut(line.text);
+                }
                 for (std::string &note : step.notes) {
                     note = safe(note);
                 }
@@ -172,9 +186,19 @@ Expected walk(const uint8_t *data, size_t size) {
                 expected.loadFailure = safe(text);
                 break;
             case WireTag::kFault:
-                expected.faults.push_back(safe(text));
+                if (expected.faults.size() < kMaxFaultsKept) {
+                    expected.faults.push_back(safe(text));
+                } else {
+                    ++expected.faultsNotKept;
+                }
                 break;
             case WireTag::kModule:
+                // A path longer than any path, or more libraries than a plug-in brings in, is
+                // a forged record.
+                if (text.size() > kMaxLibraryText || expected.modules.size() >= kMaxFaultsKept) {
+                    expected.corrupt = true;
+                    return expected;
+                }
                 expected.modules.push_back(text);
                 break;
             case WireTag::kDone:
@@ -212,7 +236,8 @@ void compare(const RunReport &report, const Expected &expected) {
     FUZZ_CHECK(
         report.loadFailed == expected.loadFailed && report.loadFailure == expected.loadFailure,
         "the load failure is its record's text");
-    FUZZ_CHECK(report.faults == expected.faults, "one fault for each fault record");
+    FUZZ_CHECK(report.faults == expected.faults && report.faultsNotKept == expected.faultsNotKept,
+               "one fault for each fault record, up to the number kept, and the rest counted");
     FUZZ_CHECK(report.otherModules.size() == expected.modules.size(),
                "one module for each module record");
     for (size_t i = 0; i < report.otherModules.size(); ++i) {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // version_note.cpp - the library's version as an ELF note: section .note.qelvux.version, owner
-// "QELVUX", type 1, the version text with its NUL as the descriptor. It is allocated, so strip
-// keeps it; readelf -n and strings show it; it defines no symbol, so the exports stay two.
-#ifndef QELVUX_VERSION_TEXT
-#error "QELVUX_VERSION_TEXT comes from the build"
+// "QELVUX", type 1, "<version> (commit <commit>)" with its NUL as the descriptor, so that a
+// release build names its commit too. It is allocated, so strip keeps it; readelf -n and strings
+// show it; it defines no symbol, so the exports stay two.
+#ifndef QELVUX_VERSION_NOTE
+#error "QELVUX_VERSION_NOTE comes from the build"
 #endif
 
 // %note, not @note: '@' starts a comment in some targets' assembler syntax.
@@ -15,7 +16,7 @@ asm(".pushsection .note.qelvux.version, \"a\", %note\n"
     "  .asciz \"QELVUX\"\n"
     "  .balign 4\n"
     "1:\n"
-    "  .asciz \"" QELVUX_VERSION_TEXT
+    "  .asciz \"" QELVUX_VERSION_NOTE
     "\"\n"
     "2:\n"
     "  .balign 4\n"

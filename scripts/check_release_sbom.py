@@ -3,10 +3,13 @@
 # file of DIST with its SHA-256, each shipped binary statically linked to exactly the runtime
 # libraries it carries, each of those with a licence and a version; and SPDX 2.3's rules that
 # a schema does not say: every file with a SHA1, a package whose files are not analysed
-# contains none, one whose files are has their verification code.
+# contains none, one whose files are has their verification code; and the fields SPDX 2.3 makes
+# mandatory, the identifiers' form and the relationships' ends (no copy of SPDX's JSON schema is
+# packaged for Debian 12 or on npm, so it is not run).
 import hashlib
 import json
 import os
+import re
 import sys
 
 dist, version = sys.argv[1:3]
@@ -29,7 +32,8 @@ for r in doc["relationships"]:
     if r["relationshipType"] == "CONTAINS" and r["relatedSpdxElement"] in by_id:
         contains.setdefault(r["spdxElementId"], []).append(by_id[r["relatedSpdxElement"]])
     if r["relationshipType"] == "STATIC_LINK":
-        links.setdefault(r["spdxElementId"], set()).add(packages[r["relatedSpdxElement"]]["name"])
+        linked = packages.get(r["relatedSpdxElement"], {"name": r["relatedSpdxElement"]})
+        links.setdefault(r["spdxElementId"], set()).add(linked["name"])
 for name in sorted(os.listdir(dist)):
     if name in ("SHA256SUMS", "SHA256SUMS.asc") or name.endswith(".spdx.json"):
         continue
@@ -51,7 +55,8 @@ for p in doc["packages"]:
         if held:
             problems.append("%s has filesAnalyzed false and contains files" % p["name"])
         continue
-    code = hashlib.sha1("".join(sorted(checksum(f, "SHA1") for f in held)).encode()).hexdigest()
+    sha1s = sorted(checksum(f, "SHA1") or "" for f in held)
+    code = hashlib.sha1("".join(sha1s).encode()).hexdigest()
     if p.get("packageVerificationCode", {}).get("packageVerificationCodeValue") != code:
         problems.append("%s: no packageVerificationCode, or not that of its files" % p["name"])
 want = {"authhost": {"libstdc++", "libgcc"}, "QELVUXAUTH64.so": {"libstdc++", "libgcc"},
@@ -70,6 +75,43 @@ if binaries != 14:
 for p in doc["packages"]:
     if "NOASSERTION" in (p["licenseConcluded"], p["versionInfo"]):
         problems.append("no licence or version for " + p["name"])
+# What every SPDX 2.3 document, package, file and relationship must have, with identifiers of
+# SPDX's form, each defined once, and every relationship between elements the document defines.
+spdx_id = re.compile(r"^SPDXRef-[A-Za-z0-9.-]+$")
+mandatory = [("the document", [doc], ("SPDXID", "name", "documentNamespace", "creationInfo"))]
+mandatory += [("package", doc["packages"], ("SPDXID", "name", "downloadLocation"))]
+mandatory += [("file", doc["files"], ("SPDXID", "fileName", "checksums"))]
+mandatory += [("relationship", doc["relationships"],
+               ("spdxElementId", "relationshipType", "relatedSpdxElement"))]
+for kind, entries, fields in mandatory:
+    for entry in entries:
+        missing = [f for f in fields if entry.get(f) in (None, "", [])]
+        if missing:
+            problems.append("a %s without %s: %s" % (kind, ", ".join(missing),
+                                                     entry.get("SPDXID", entry)))
+if doc.get("SPDXID") != "SPDXRef-DOCUMENT":
+    problems.append("the document's SPDXID is not SPDXRef-DOCUMENT")
+created = doc["creationInfo"].get("created", "")
+if not re.match(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$", created) or \
+        not doc["creationInfo"].get("creators"):
+    problems.append("creationInfo needs created (YYYY-MM-DDThh:mm:ssZ) and creators")
+defined = [e.get("SPDXID", "") for e in doc["packages"] + doc["files"]]
+for element in defined:
+    if not spdx_id.match(element):
+        problems.append("not an SPDX identifier: %r" % element)
+if len(set(defined)) != len(defined):
+    problems.append("an SPDX identifier defined twice")
+known = set(defined) | {"SPDXRef-DOCUMENT"}
+for r in doc["relationships"]:
+    for end in (r.get("spdxElementId"), r.get("relatedSpdxElement")):
+        if end not in known and end not in ("NONE", "NOASSERTION"):
+            problems.append("a relationship names %r, which the document does not define" % end)
+for entry in doc["files"]:
+    for c in entry["checksums"]:
+        size = {"SHA1": 40, "SHA256": 64}.get(c["algorithm"])
+        if size and not re.match("^[0-9a-f]{%d}$" % size, c["checksumValue"]):
+            problems.append("a %s of %s that is not %d hex digits" % (c["algorithm"],
+                                                                     entry["fileName"], size))
 for problem in problems:
     print(problem)
 if problems:

@@ -67,7 +67,8 @@ fi
 host_packages=(debootstrap git cmake cmake-data libarchive13 zlib1g dpkg-dev file zip unzip gzip
   tar binutils help2man perl perl-base libc6 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 gcc-mingw-w64-base gcc-mingw-w64-x86-64-posix-runtime
-  mingw-w64-common mingw-w64-x86-64-dev qemu-user libc6-arm64-cross python3 rpm)
+  mingw-w64-common mingw-w64-x86-64-dev clang-14 lld-14 llvm-14 qemu-user libc6-arm64-cross
+  python3 rpm)
 need_packages "${host_packages[@]}"
 # A verifying rebuild removes the published signatures to compare.
 [ -z "$verify" ] || need_packages osslsigncode
@@ -219,15 +220,30 @@ else
   tar -xf "$source/source.tar" -C "$source"
 fi
 
+# run_in_folder TREE FOLDER COMMAND...: COMMAND in FOLDER, where TREE is mounted, in a mount
+# namespace of its own (over an empty /usr/src: nothing of the machine's shows there).
+run_in_folder() {
+  unshare --mount --propagation private -- \
+    sh -c 'mount -t tmpfs tmpfs /usr/src && mkdir -p "$2" && mount --bind "$1" "$2" &&
+           cd "$2" && shift 2 && exec "$@"' sh "$@"
+}
+
 # build_release PRESET DEBUG_ARCHIVE [TOOLCHAIN]: configure and build from scratch, package
 # with cpack, and put the debug component's files in DEBUG_ARCHIVE (.tar.gz or .zip). With a
 # toolchain file of scripts/buildroot the steps run with the build root's tools.
 build_release() {
   local preset=$1 debug_archive=$2 toolchain=${3:-}
-  local dir=$tree/build-$preset runner=() options=()
+  local dir=$tree/build-$preset runner=() options=() at=$tree install_runner=()
   if [ -n "$toolchain" ]; then
     runner=(buildroot_run "$root" "$source")
     options=("-DCMAKE_TOOLCHAIN_FILE=$tree/scripts/buildroot/$toolchain")
+  fi
+  if [ "$preset" = release-windows ]; then
+    # clang writes each compile's command line, folders and all, into the PDBs: the Windows
+    # build runs in one folder wherever the tree is.
+    at=/usr/src/qelvuxauth-$version
+    runner=(run_in_folder "$tree" "$at")
+    install_runner=("${runner[@]}")
   fi
   local log=$dir/release.log
   (
@@ -235,7 +251,8 @@ build_release() {
     run_logged "$log" "${runner[@]}" cmake --preset "$preset" "${options[@]}" &&
       run_logged "$log.build" "${runner[@]}" cmake --build --preset "$preset" &&
       run_logged "$log.cpack" "${runner[@]}" cpack --preset "$preset" &&
-      run_logged "$log.install" cmake --install "$dir" --component debug --prefix "$dir/debug-stage"
+      run_logged "$log.install" "${install_runner[@]}" cmake --install "$at/build-$preset" \
+        --component debug --prefix "$at/build-$preset/debug-stage"
   ) || return 1
   local archive=$PWD/$out/$debug_archive
   (

@@ -17,7 +17,11 @@ for preset in asan tsan; do
   status=0
   run_logged "$log" cmake --workflow --preset "$preset" || status=$?
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" || echo "no test summary")
-  count=$(find "build-$preset/sanitizer-reports" -type f 2>/dev/null | wc -l)
+  # A file that holds only LeakSanitizer's notice of a thread it could not stop is not a report
+  # (tests/sanitizer_reports.cmake says why).
+  count=$(find "build-$preset/sanitizer-reports" -type f -exec grep -l -v -E \
+            '^(==[0-9]+==Running thread [0-9]+ was not suspended\. False leaks are possible\.)?$' \
+            {} + 2>/dev/null | wc -l)
   figure "$label" "$summary; $count sanitizer reports"
   [ "$status" -eq 0 ] && [ "$count" -eq 0 ] || failed=1
 done

@@ -616,11 +616,20 @@ TEST(Checker, EveryOtherLibraryLoadedIsNamed) {
     Result text = runAuthhost({"--plugin", brokenPath("code_in_another_library")});
     EXPECT_NE(text.out.find("also loaded "), std::string::npos) << describe(text);
 
-    // The real plug-in brings in nothing, and carries the version of the build that made it.
+    // The real plug-in brings in nothing, and carries the version and commit of the build that
+    // made it, as authhost --version names them.
     Result plain = runAuthhost({"--json"});
     nlohmann::json report = parseJson(plain.out);
     EXPECT_EQ(report["otherLibraries"].size(), 0u) << plain.out;
-    EXPECT_EQ(report["pluginVersion"], report["authhost"]) << plain.out;
+    Result version = runAuthhost({"--version"});
+    const std::string commitLine = "\ncommit ";
+    size_t at = version.out.find(commitLine);
+    ASSERT_NE(at, std::string::npos) << describe(version);
+    std::string commit = version.out.substr(at + commitLine.size());
+    commit.erase(commit.find_last_not_of("\r\n") + 1);
+    EXPECT_EQ(report["pluginVersion"],
+              report["authhost"].get<std::string>() + " (commit " + commit + ")")
+        << plain.out;
     Result brokenText = runAuthhost({"--plugin", brokenPath("code_in_another_library")});
     EXPECT_NE(brokenText.out.find(", no version mark\n"), std::string::npos)
         << describe(brokenText);

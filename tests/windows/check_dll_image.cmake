@@ -2,11 +2,14 @@
 # that would change how the host loads it or what it drags in.
 #   cmake -DOBJDUMP=... -DDLL=... -DMODULE_NAME=QELVUXAUTH64 -DEXPORTS_LIST=.../exports.list
 #         -DENTRY_POINT=qelvuxDllStartup [-DEXPECT_PROBLEM=regex] [-DSTRIPPED=ON]
-#         [-DALLOWED_IMPORTS=.../allowed_dll_imports.txt] -P check_dll_image.cmake
+#         [-DALLOWED_IMPORTS=.../allowed_dll_imports.txt] [-DPDBUTIL=... -DPDB=...]
+#         -P check_dll_image.cmake
 # With EXPECT_PROBLEM it passes only when it finds a problem that matches: the tests show on
 # faulty modules that every check can fail. STRIPPED checks a module as it ships: no symbol table
 # or debug sections, a link to its debug file, and the entry point and constructor checks, which
-# need the symbol table, left out.
+# need the symbol table, left out. With PDB (a clang and lld build) the symbols come from the
+# PDB's publics, as lld writes no symbol table into the image, and a stripped module names its
+# PDB in a CodeView record rather than linking to a debug file.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED ALLOWED_IMPORTS)
@@ -34,6 +37,14 @@ endfunction()
 objdump(-p headers)
 objdump(-h sections)
 objdump(-t symbols)
+set(publics "")
+if(DEFINED PDB)
+  execute_process(COMMAND ${PDBUTIL} dump -publics ${PDB} OUTPUT_VARIABLE publics
+                  ERROR_VARIABLE error RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${PDBUTIL} dump -publics ${PDB} failed: ${error}")
+  endif()
+endif()
 
 function(hex_field text name out)
   if(text MATCHES "\n${name}[ \t]+(0x)?([0-9a-fA-F]+)")
@@ -181,8 +192,11 @@ if(STRIPPED)
   if(NOT symbols MATCHES "SYMBOL TABLE:\n+no symbols" OR sections MATCHES "\n +[0-9]+ \\.debug_")
     problem("is not stripped: symbols or debug sections left")
   endif()
-  if(NOT sections MATCHES "\n +[0-9]+ \\.gnu_debuglink ")
+  get_filename_component(pdb_name "${PDB}" NAME)
+  if(NOT DEFINED PDB AND NOT sections MATCHES "\n +[0-9]+ \\.gnu_debuglink ")
     problem("has no .gnu_debuglink to its debug file")
+  elseif(DEFINED PDB AND NOT headers MATCHES "\\(format RSDS signature [0-9a-f]+ age [0-9]+ pdb ${pdb_name}\\)")
+    problem("has no CodeView record naming ${pdb_name}")
   endif()
 endif()
 
@@ -191,6 +205,11 @@ function(symbol name out_section out_value)
   if(symbols MATCHES "\\(sec +([0-9]+)\\)[^\n]* 0x([0-9a-fA-F]+) ${name}\n")
     set(${out_section} ${CMAKE_MATCH_1} PARENT_SCOPE)
     math(EXPR value "0x${CMAKE_MATCH_2}")
+    set(${out_value} ${value} PARENT_SCOPE)
+  elseif(publics MATCHES "`${name}`\n[ \t]+flags = [^\n]*addr = ([0-9]+):([0-9]+)")
+    math(EXPR section "${CMAKE_MATCH_1}")
+    math(EXPR value "${CMAKE_MATCH_2}")
+    set(${out_section} ${section} PARENT_SCOPE)
     set(${out_value} ${value} PARENT_SCOPE)
   else()
     set(${out_section} "" PARENT_SCOPE)
@@ -203,7 +222,7 @@ hex_field("${headers}" AddressOfEntryPoint entry_rva)
 symbol(${ENTRY_POINT} entry_section entry_offset)
 symbol(__CTOR_LIST__ ctor_section ctor_value)
 symbol(__DTOR_LIST__ dtor_section dtor_value)
-if(STRIPPED)
+if(STRIPPED AND NOT DEFINED PDB)
   # Checked on the unstripped build of the same sources.
 elseif(entry_section STREQUAL "" OR ctor_section STREQUAL "" OR dtor_section STREQUAL "")
   problem("has no symbol table to check the entry point and constructors against")
@@ -246,7 +265,9 @@ if(problems)
 endif()
 string(REPLACE ";" ", " imports_text "${imports}")
 string(REPLACE ";" ", " exports_text "${exported}")
-if(STRIPPED)
+if(STRIPPED AND DEFINED PDB)
+  set(symbol_checks "stripped, names its PDB, no constructors, entry ${ENTRY_POINT}")
+elseif(STRIPPED)
   set(symbol_checks "stripped, linked to its debug file")
 else()
   set(symbol_checks "no constructors, entry ${ENTRY_POINT}")

@@ -2,7 +2,8 @@
 // library_process_windows.cpp - authhost.exe started again as the library's process: the
 // request on its standard input, its standard output and error on pipes of their own, its
 // records on an inherited pipe named on its command line, all of it in a job object that dies
-// with authhost. Error dialogs are off, so an unattended check never waits for a click.
+// with authhost, under a low-integrity token without privileges. Error dialogs are off, so an
+// unattended check never waits for a click.
 #include <windows.h>
 
 #include <stdio.h>
@@ -10,6 +11,7 @@
 
 #include "library_process.h"
 #include "library_request.h"
+#include "library_token.h"
 #include "windows_error.h"
 
 namespace qelvux::authhost {
@@ -89,6 +91,50 @@ void closeAll(std::initializer_list<HANDLE *> handles) {
 
 std::string lastError(const char *what) {
     return std::string(what) + " failed: " + windowsErrorText(GetLastError());
+}
+
+// Under the library token where the system gives one; with authhost.exe's own where it refuses
+// to start a process with it, and the refusal goes into the report.
+BOOL startLibraryProcess(LibraryToken *token, const std::wstring &program,
+                         std::wstring *commandLine, STARTUPINFOW *startup,
+                         PROCESS_INFORMATION *process) {
+    constexpr DWORD kFlags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
+    if (token->token != nullptr) {
+        if (CreateProcessAsUserW(static_cast<HANDLE>(token->token), program.c_str(),
+                                 &(*commandLine)[0], nullptr, nullptr, TRUE, kFlags, nullptr,
+                                 nullptr, startup, process)) {
+            return TRUE;
+        }
+        DWORD error = GetLastError();
+        if (transientStartError(error)) {
+            return FALSE;
+        }
+        token->refusal = "CreateProcessAsUser: " + windowsErrorText(error);
+        releaseLibraryToken(token);
+    }
+    return CreateProcessW(program.c_str(), &(*commandLine)[0], nullptr, nullptr, TRUE, kFlags,
+                          nullptr, nullptr, startup, process);
+}
+
+void describeToken(const LibraryToken &token, RunReport *report) {
+    if (token.token == nullptr) {
+        report->notIsolated =
+            "it runs with authhost.exe's own token: the system refused a restricted token (" +
+            token.refusal + ")";
+        return;
+    }
+    if (tokenApplied(token) && token.enforced) {
+        std::string part = "a low-integrity token without privileges";
+        report->isolation = report->isolation.empty() ? part : report->isolation + ", " + part;
+        return;
+    }
+    char given[96];
+    snprintf(given, sizeof given, "integrity 0x%lx, %lu privileges", token.integrity,
+             token.privileges);
+    report->notIsolated =
+        std::string("the system does not apply or enforce the restricted token (") + given +
+        "): the process could open authhost.exe for terminate, suspend, handle duplication and "
+        "memory writes";
 }
 
 }  // namespace
@@ -182,8 +228,8 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
             SetInformationJobObject(job, JobObjectBasicUIRestrictions, &ui, sizeof ui) && limited;
         report.isolation = limited ? "a job object of one process, without UI access"
                                    : "a job object (its limits were refused)";
-        report.notIsolated = "it runs with authhost.exe's own token";
     }
+    LibraryToken token = makeLibraryToken();
     UINT previousMode = SetErrorMode(kQuietErrorMode);
     fflush(stdout);
     fflush(stderr);
@@ -193,14 +239,14 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         if (attempt > 0) {
             Sleep(50);
         }
-        started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                                 CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                                 &process);
+        started = startLibraryProcess(&token, program, &commandLine, &startup, &process);
         if (!started && !transientStartError(GetLastError())) {
             break;
         }
     }
     DWORD startError = started ? 0 : GetLastError();
+    describeToken(token, &report);
+    releaseLibraryToken(&token);
     SetErrorMode(previousMode);
     closeAll({&inRead, &outWrite, &errWrite, &recordWrite});
     if (!started) {

@@ -9,6 +9,7 @@
 #include "plugin_file_access.h"
 #include "sha256.h"
 #include "text_quote.h"
+#include "version_resource.h"
 
 namespace qelvux::authhost {
 
@@ -40,6 +41,12 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
     digest.update(bytes.data(), bytes.size());
     file->sha256 = digest.hexDigest();
     file->image = inspectLibraryImage(bytes.data(), bytes.size());
+#if defined(_WIN32)
+    // A DLL carries its version in its version resource.
+    if (!file->image.hasVersionMark) {
+        file->image.hasVersionMark = readVersionResource(file->path, &file->image.versionMark);
+    }
+#endif
     return true;
 }
 

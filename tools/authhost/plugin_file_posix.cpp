@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "plugin_file_access.h"
@@ -64,7 +65,10 @@ void pinHashedBytes(const std::vector<unsigned char> &bytes, PluginFile *file) {
 #if defined(__linux__)
     // Where no copy can be made (no memory files, a file size limit), the file itself is
     // loaded, and a change to it is still seen by its size and time.
-    int pinned = memfd_create("authhost-plugin", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    // Through syscall(): glibc's memfd_create is a 2.27 symbol, past the C library floor the
+    // release promises.
+    int pinned = static_cast<int>(
+        syscall(SYS_memfd_create, "authhost-plugin", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (pinned < 0) {
         return;
     }

@@ -14,14 +14,28 @@
 #include <string.h>
 #include <windows.h>
 
+#include <atomic>
 #include <new>
 
 #include "secret_forms.h"
 
-// The C library's free, which the wrapped calls pass on to.
-extern "C" void __real_free(void *block);
-
 namespace {
+
+// The C library's free, which the wrapped calls pass on to. Taken from msvcrt.dll itself:
+// lld's --wrap=free also sends free's import thunk to the wrap, so __real_free would call back.
+// An atomic rather than a function's static, whose guard may itself free.
+using FreeFunction = void (*)(void *);
+std::atomic<FreeFunction> g_free{nullptr};
+
+void realFree(void *block) {
+    FreeFunction function = g_free.load(std::memory_order_acquire);
+    if (function == nullptr) {
+        function = reinterpret_cast<FreeFunction>(
+            reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"msvcrt.dll"), "free")));
+        g_free.store(function, std::memory_order_release);
+    }
+    function(block);
+}
 
 // Filled once, before main; static storage, so the hook's own copies are never in a block it
 // scans.
@@ -98,7 +112,7 @@ void __wrap_free(void *block) {
     if (block != nullptr) {
         scan("a freed block", block, _msize(block));
     }
-    __real_free(block);
+    realFree(block);
 }
 
 // A block that moves is freed with its old contents: copy it here and scan it like any other.

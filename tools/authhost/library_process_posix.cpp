@@ -43,9 +43,27 @@ bool deliverToPipe(void *context, const SecretBytes &records) {
     return writeAll(*static_cast<int *>(context), records.data(), records.size());
 }
 
+// What authhost's own code does before the library is loaded; its failure is authhost's.
+constexpr const char *kStartSteps[] = {
+    "fork", "the keeper's session or mounts", "the library's standard streams",
+    "the library's capabilities and limits", "the record socket"};
+enum StartStep : int32_t { kFork, kKeeperSetup, kStreams, kSeal, kRecordSocket };
+
+struct StartFailure {
+    int32_t error;
+    int32_t step;
+};
+
+// In the library's process, before the library is loaded: tells the keeper, which tells authhost.
+[[noreturn]] void failStart(int setupFd, StartStep step) {
+    StartFailure failure = {errno != 0 ? errno : -1, step};
+    (void)!write(setupFd, &failure, sizeof failure);
+    _exit(125);
+}
+
 // Returns when the connection is done.
 void runChild(const ConnectionRequest &request, const SecretBytes &secret, int reportFd, int outFd,
-              int errFd, pid_t parent, int timeoutSeconds) {
+              int errFd, int setupFd, pid_t parent, int timeoutSeconds) {
 #if defined(__linux__)
     // Should the keeper be killed, the library's process goes with it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -56,7 +74,7 @@ void runChild(const ConnectionRequest &request, const SecretBytes &secret, int r
     // The library gets no terminal to read and no output of authhost's to write on.
     int nothing = open("/dev/null", O_RDONLY);
     if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) {
-        _exit(125);
+        failStart(setupFd, kStreams);
     }
     close(nothing);
     close(outFd);
@@ -73,9 +91,14 @@ void runChild(const ConnectionRequest &request, const SecretBytes &secret, int r
         (void)signal(signalNumber, SIG_DFL);
     }
     const unsigned char hello = kRecordsHello;
-    if (!sealLibraryProcess(timeoutSeconds) || !writeAll(reportFd, &hello, 1)) {
-        _exit(125);
+    if (!sealLibraryProcess(timeoutSeconds)) {
+        failStart(setupFd, kSeal);
     }
+    if (!writeAll(reportFd, &hello, 1)) {
+        failStart(setupFd, kRecordSocket);
+    }
+    // Nothing of it is left for the library to write on.
+    close(setupFd);
     int fd = reportFd;
     runConnection(request, secret, RecordSink{deliverToPipe, &fd});
     close(reportFd);
@@ -95,23 +118,45 @@ void runKeeper(const ConnectionRequest &request, const SecretBytes &secret, cons
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
     // Outside a PID namespace the parent must still be authhost; inside, it is not visible.
-    if ((!facts.namespaces && getppid() != authhost) || !enterKeeper(facts)) {
+    if (!facts.namespaces && getppid() != authhost) {
         _exit(125);
+    }
+    KeeperReport report;
+    int setup[2] = {-1, -1};
+    if (!enterKeeper(facts) || pipe2(setup, O_CLOEXEC) != 0) {
+        // authhost's failure, not the library's: said as such, not as an exit status.
+        report.startError = errno;
+        report.startStep = kKeeperSetup;
+        (void)!write(ends.status, &report, sizeof report);
+        _exit(0);
     }
     pid_t keeper = getpid();
     pid_t library = fork();
+    int forkError = errno;
     if (library == 0) {
         close(ends.status);
-        runChild(request, secret, ends.records, ends.out, ends.err, keeper, timeoutSeconds);
+        close(setup[0]);
+        runChild(request, secret, ends.records, ends.out, ends.err, setup[1], keeper,
+                 timeoutSeconds);
         return;
     }
     close(ends.records);
     close(ends.out);
     close(ends.err);
+    close(setup[1]);
     if (library < 0) {
-        _exit(125);
+        report.startError = forkError;
+        report.startStep = kFork;
+    } else {
+        report = keepLibraryProcess(library, facts.namespaces);
+        // Read once the library's process is gone: the pipe holds all it will ever hold.
+        StartFailure failure;
+        if (read(setup[0], &failure, sizeof failure) == static_cast<ssize_t>(sizeof failure)) {
+            report.startError = failure.error;
+            report.startStep = failure.step;
+        }
     }
-    KeeperReport report = keepLibraryProcess(library, facts.namespaces);
+    close(setup[0]);
     (void)!write(ends.status, &report, sizeof report);
     _exit(0);
 }
@@ -210,7 +255,14 @@ void waitForEnd(pid_t child, int *status) {
 void takeKeeperReport(int statusFd, int keeperStatus, RunReport *report) {
     KeeperReport kept;
     ssize_t count = read(statusFd, &kept, sizeof kept);
-    if (count == static_cast<ssize_t>(sizeof kept)) {
+    if (count == static_cast<ssize_t>(sizeof kept) && kept.startError != 0) {
+        report->processEnd = ProcessEnd::kNotStarted;
+        size_t step = static_cast<size_t>(kept.startStep);
+        report->processError =
+            std::string(step < sizeof kStartSteps / sizeof kStartSteps[0] ? kStartSteps[step]
+                                                                          : "a step") +
+            ": " + (kept.startError > 0 ? strerror(kept.startError) : "failed");
+    } else if (count == static_cast<ssize_t>(sizeof kept)) {
         setEnd(report, kept.waitStatus);
         report->endedProcesses += kept.endedProcesses;
     } else {

@@ -23,6 +23,8 @@ struct SandboxFacts {
 struct KeeperReport {
     int32_t waitStatus = 0;
     int32_t endedProcesses = 0;  // still running when it ended, and killed
+    int32_t startError = 0;      // errno of what kept it from the library; 0: nothing did
+    int32_t startStep = 0;       // which step that was: kStartSteps in library_process_posix.cpp
 };
 
 // In authhost, before the fork: undumpable, so no process of the same user can trace it or read

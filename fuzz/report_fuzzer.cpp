@@ -50,7 +50,7 @@ bool terminalSafe(const std::string &text) {
 }
 
 // No text of the library's is longer than the report keeps: past that, its start and a count.
-std::string cut(const std::string &text) {
+std::string keptText(const std::string &text) {
     if (text.size() <= kMaxLibraryText) {
         return text;
     }
@@ -61,7 +61,7 @@ std::string cut(const std::string &text) {
 std::string safe(const std::string &text) {
     std::string shown = printableOrQuoted(text);
     FUZZ_CHECK(terminalSafe(shown), "no text of the library's reaches a terminal raw");
-    return cut(shown);
+    return keptText(shown);
 }
 
 // What the report must hold after the stream, worked out record by record.
@@ -163,9 +163,9 @@ Expected walk(const uint8_t *data, size_t size) {
                 }
                 step.operation = safe(step.operation);
                 step.what = safe(step.what);
-                step.errorText = cut(step.errorText);
+                step.errorText = keptText(step.errorText);
                 for (LogLine &line : step.log) {
-                    line.text = cut(line.text);
+                    line.text = keptText(line.text);
                 }
                 for (std::string &note : step.notes) {
                     note = safe(note);

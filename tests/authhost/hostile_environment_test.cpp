@@ -189,13 +189,23 @@ std::string replaced(std::string text, const std::string &what, const std::strin
     return text;
 }
 
+// The last line authhost wrote: a coverage build's runtime adds its own after it when it cannot
+// write its counts (under a file-size limit, or as another user).
 std::string lastLine(const std::string &text) {
     std::string trimmed = text;
-    while (!trimmed.empty() && trimmed.back() == '\n') {
-        trimmed.pop_back();
+    for (;;) {
+        while (!trimmed.empty() && trimmed.back() == '\n') {
+            trimmed.pop_back();
+        }
+        size_t newline = trimmed.rfind('\n');
+        std::string last = newline == std::string::npos ? trimmed : trimmed.substr(newline + 1);
+        bool fromCoverage =
+            last.rfind("profiling:", 0) == 0 || last.rfind("libgcov profiling error:", 0) == 0;
+        if (!fromCoverage || newline == std::string::npos) {
+            return last;
+        }
+        trimmed.resize(newline);
     }
-    size_t newline = trimmed.rfind('\n');
-    return newline == std::string::npos ? trimmed : trimmed.substr(newline + 1);
 }
 
 std::vector<std::string> entriesOf(const std::string &folder) {

@@ -201,7 +201,9 @@ __attribute__((constructor)) void act() {
             sendRecord(7, std::string(4, '\0'));
             _exit(0);
         case kFaultFlood:
-            for (int i = 0; i < 64; ++i) {
+            // Past the sixteen kept, and few enough to be sent within the timeout in a slow
+            // (coverage, valgrind) build: what is kept still shows in the output's size.
+            for (int i = 0; i < 24; ++i) {
                 sendRecord(5, std::string(size_t{1024} * 1024 - 1, 'F'));
             }
             break;

@@ -128,7 +128,7 @@ TEST_P(HostileLibraries, GetTheVerdictOfWhatThePluginDidAndLeaveNothing) {
     // Which parts of the sandbox were in force is said either way.
     EXPECT_NE(all.find("isolation   own session, no terminal"), std::string::npos)
         << describe(result);
-    // Bounded: a megabyte-long text, or 64 faults of a megabyte, come out as sixteen texts of
+    // Bounded: a megabyte-long text, or 24 faults of a megabyte, come out as sixteen texts of
     // at most 4 KiB.
     EXPECT_LT(all.size(), size_t{128} * 1024) << all.substr(0, 2000);
     // Nothing reached the terminal, the port or authhost's own output.

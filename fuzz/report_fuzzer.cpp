@@ -58,10 +58,18 @@ std::string keptText(const std::string &text) {
            " bytes in all)";
 }
 
+// Only the start of a long text is quoted (the work a forged megabyte costs is the part shown),
+// cut again where its quoting is longer, and counted in the bytes the library sent.
 std::string safe(const std::string &text) {
-    std::string shown = printableOrQuoted(text);
+    std::string head =
+        text.substr(0, text.size() < kMaxLibraryText ? text.size() : kMaxLibraryText);
+    std::string shown = printableOrQuoted(head);
     FUZZ_CHECK(terminalSafe(shown), "no text of the library's reaches a terminal raw");
-    return keptText(shown);
+    if (head.size() == text.size() && shown.size() <= kMaxLibraryText) {
+        return shown;
+    }
+    return shown.substr(0, kMaxLibraryText) + "... (" + std::to_string(text.size()) +
+           " bytes in all)";
 }
 
 // What the report must hold after the stream, worked out record by record.

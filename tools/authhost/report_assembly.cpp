@@ -20,8 +20,19 @@ std::string capped(std::string text) {
     return text;
 }
 
+// Cut before it is quoted, so a forged megabyte costs no more than the part that is shown; the
+// count is of the bytes the library sent.
 std::string safe(const std::string &text) {
-    return capped(printableOrQuoted(text));
+    bool cut = text.size() > kMaxLibraryText;
+    std::string shown = printableOrQuoted(cut ? text.substr(0, kMaxLibraryText) : text);
+    if (shown.size() > kMaxLibraryText) {
+        shown.resize(kMaxLibraryText);
+        cut = true;
+    }
+    if (cut) {
+        shown += "... (" + std::to_string(text.size()) + " bytes in all)";
+    }
+    return shown;
 }
 
 std::string safeText(const WireRecord &record) {

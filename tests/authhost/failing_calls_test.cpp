@@ -99,7 +99,7 @@ bool gone(pid_t pid) {
         if (kill(pid, 0) != 0 && errno == ESRCH) {
             return true;
         }
-        struct timespec pause = {0, 10 * 1000 * 1000};
+        struct timespec pause = {0, 10L * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
     return false;

@@ -19,8 +19,11 @@ message("cppcheck of the Windows-only sources: ${count} files")
 if(count EQUAL 0)
   return()
 endif()
+# BROKEN_FAULT: the broken and hostile libraries' build gives each its fault; any one will do
+# for reading the code.
 execute_process(COMMAND ${CPPCHECK} --library=windows --platform=win64 -D_WIN32 -D_WIN64
-                        -I include -I plugin -I host -I tools/authhost -I tests/support
+                        -DBROKEN_FAULT=0 -I include -I plugin -I host -I tools/authhost
+                        -I tests/support
                         -I tests/windows ${windows_only}
                 WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -118,7 +118,10 @@ TEST_P(HostileLibraries, GetTheVerdictOfWhatThePluginDidAndLeaveNothing) {
     Bait bait;
     ASSERT_GE(bait.listener, 0);
     ASSERT_FALSE(bait.terminalName.empty());
-    std::vector<std::string> args = {"--plugin", hostilePath(c.act), "--timeout", "5"};
+    // The flood is 24 MiB of records, which an instrumented (coverage) build takes longer than
+    // 5 s to read; what it shows is the bound on what is kept, not the deadline.
+    std::string timeout = std::string(c.act) == "fault_flood" ? "30" : "5";
+    std::vector<std::string> args = {"--plugin", hostilePath(c.act), "--timeout", timeout};
     Result result = c.onTerminal
                         ? qelvux::test::process_runner::runOnTerminal(authhostPath(), args, {})
                         : runAuthhost(args);

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,12 +109,24 @@ struct Bait {
 constexpr char kEmulatorReason[] =
     "qemu-user makes no namespaces and stands between authhost and what the library starts";
 
+// Under valgrind the library's process is valgrind's too, and its memory does not fit under the
+// address-space limit the sandbox sets.
+bool underValgrind() {
+    const char *preload = getenv("LD_PRELOAD");
+    return preload != nullptr && strstr(preload, "vgpreload") != nullptr;
+}
+constexpr char kValgrindReason[] =
+    "valgrind's own memory does not fit under the address-space limit of the library's process";
+
 class HostileLibraries : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileLibraries, GetTheVerdictOfWhatThePluginDidAndLeaveNothing) {
     const HostileCase &c = GetParam();
     if (AUTHHOST_EMULATED) {
         GTEST_SKIP() << kEmulatorReason;
+    }
+    if (underValgrind()) {
+        GTEST_SKIP() << kValgrindReason;
     }
     Bait bait;
     ASSERT_GE(bait.listener, 0);
@@ -189,6 +202,9 @@ TEST_P(WithoutNamespaces, TheReportSaysWhatIsNotIsolatedAndTheRestHolds) {
     if (AUTHHOST_EMULATED) {
         GTEST_SKIP() << kEmulatorReason;
     }
+    if (underValgrind()) {
+        GTEST_SKIP() << kValgrindReason;
+    }
     if (qelvux::test::process_runner::run("/bin/sh", {"-c", "unshare -U --map-current-user true"},
                                           "")
             .exitCode != 0) {
@@ -230,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P(Sandbox, WithoutNamespaces, testing::ValuesIn(kFallback
 // the limits the report names: no core file, the CPU limit of the timeout and 5 s, 8 GiB of
 // address space (none in a sanitizer build, whose runtime reserves terabytes).
 TEST(Sandbox, TheLibrarysProcessRunsUnderItsLimitsWhereverItsGroup) {
+    if (underValgrind()) {
+        GTEST_SKIP() << kValgrindReason;
+    }
     std::string limits = scratchPath("hostile-limits");
     setenv("HOSTILE_LIMITS", limits.c_str(), 1);
     Result result =

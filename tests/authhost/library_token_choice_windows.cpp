@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "library_token.h"
+#include "child/library_token.h"
 
 namespace qelvux::authhost {
 

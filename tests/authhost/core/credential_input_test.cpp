@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "credential_input.h"
+#include "run/credential_input.h"
 
 #ifdef __linux__
 #include <dirent.h>

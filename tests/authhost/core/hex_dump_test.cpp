@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "hex_dump.h"
+#include "output/hex_dump.h"
 
 namespace {
 

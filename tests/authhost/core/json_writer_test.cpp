@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "json_writer.h"
+#include "output/json_writer.h"
 
 namespace {
 

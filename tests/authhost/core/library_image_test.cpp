@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "library_image.h"
+#include "model/library_image.h"
 
 namespace {
 

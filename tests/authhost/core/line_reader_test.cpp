@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "line_reader.h"
+#include "platform/line_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sha256.h"
+#include "model/sha256.h"
 
 namespace {
 

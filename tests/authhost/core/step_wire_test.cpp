@@ -4,8 +4,8 @@
 // past its end.
 #include <gtest/gtest.h>
 
-#include "report_assembly.h"
-#include "step_wire.h"
+#include "child/report_assembly.h"
+#include "child/step_wire.h"
 
 namespace {
 

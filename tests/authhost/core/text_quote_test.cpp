@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "text_quote.h"
+#include "output/text_quote.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <functional>
 #include <string>
 
-#include "json_writer.h"
-#include "loaded_modules.h"
-#include "platform.h"
-#include "plugin_file.h"
-#include "text_quote.h"
+#include "output/json_writer.h"
+#include "child/loaded_modules.h"
+#include "platform/platform.h"
+#include "run/plugin_file.h"
+#include "output/text_quote.h"
 #include "wide_text_windows.h"
 
 namespace {

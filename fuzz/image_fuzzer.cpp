@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "library_image.h"
+#include "model/library_image.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "credential_input.h"
+#include "run/credential_input.h"
 #include "fuzz_check.h"
-#include "line_reader.h"
-#include "options.h"
+#include "platform/line_reader.h"
+#include "cli/options.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "report_assembly.h"
-#include "step_wire.h"
-#include "text_quote.h"
+#include "child/report_assembly.h"
+#include "child/step_wire.h"
+#include "output/text_quote.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include <string>
 
-#include "connection_run.h"
+#include "child/connection_run.h"
 #include "host_interface.h"
-#include "secret_bytes.h"
+#include "secret/secret_bytes.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "status_names.h"
-#include "text_quote.h"
-#include "token_format.h"
+#include "model/status_names.h"
+#include "output/text_quote.h"
+#include "model/token_format.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "model/credential_sources.h"
+
 namespace qelvux::authhost {
 
 constexpr int kDefaultTimeoutSeconds = 10;
 constexpr int kMaxTimeoutSeconds = 3600;
 
 enum class Command { kRun, kDecode, kHelp, kVersion };
-
-enum class CredentialSource { kDemo, kUserPassword, kAccessTokenFile, kApiKeyFile };
 
 struct Options {
     Command command = Command::kRun;

@@ -8,20 +8,21 @@
 #include <stdio.h>
 
 #include "child/connection_run.h"
-#include "platform/core_files.h"
-#include "run/credential_input.h"
-#include "platform/end_signals.h"
-#include "output/json_output.h"
 #include "child/library_process.h"
-#include "platform/platform.h"
-#include "run/plugin_file.h"
-#include "plugin_loader.h"
-#include "run/private_file.h"
 #include "child/report_assembly.h"
+#include "model/credential_sources.h"
+#include "output/json_output.h"
 #include "output/report_delivery.h"
-#include "run/run_outcome.h"
 #include "output/text_output.h"
 #include "output/text_quote.h"
+#include "platform/core_files.h"
+#include "platform/end_signals.h"
+#include "platform/platform.h"
+#include "plugin_loader.h"
+#include "run/credential_input.h"
+#include "run/plugin_file.h"
+#include "run/private_file.h"
+#include "run/run_outcome.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -37,77 +38,42 @@ std::string sourceOf(const std::string &file) {
     return file == "-" ? stdinSource() : file;
 }
 
-bool readsStandardInput(const Options &options) {
-    switch (options.credential) {
-        case CredentialSource::kDemo:
-            return false;
-        case CredentialSource::kUserPassword:
-            return !options.hasPasswordFile || options.passwordFile == "-";
-        case CredentialSource::kAccessTokenFile:
-        case CredentialSource::kApiKeyFile:
-            return options.credentialFile == "-";
+// The file the secret is read from, "-" being standard input; empty for the demo.
+std::string secretFile(const Options &options) {
+    if (options.credential != CredentialSource::kUserPassword) {
+        return options.credentialFile;
     }
-    return false;
+    return options.hasPasswordFile ? options.passwordFile : "-";
 }
 
-const char *secretName(uint32_t kind) {
-    switch (kind) {
-        case CRED_KIND_ACCESS_TOKEN:
-            return "access token";
-        case CRED_KIND_API_KEY:
-            return "API key";
-        default:
-            return "password";
-    }
+bool readsStandardInput(const Options &options) {
+    return secretFile(options) == "-";
 }
 
 // What the credential is and where it comes from, before anything is read.
 void describeCredential(const Options &options, RunReport *report) {
     CredentialSummary &credential = report->credential;
-    switch (options.credential) {
-        case CredentialSource::kDemo:
-            report->demo = true;
-            credential.kind = CRED_KIND_USERID_PASSWORD;
-            credential.user = kDemoUser;
-            credential.source = "the built-in demo sample";
-            break;
-        case CredentialSource::kUserPassword:
-            credential.kind = CRED_KIND_USERID_PASSWORD;
-            credential.user = options.user;
-            credential.source = sourceOf(options.hasPasswordFile ? options.passwordFile : "-");
-            break;
-        case CredentialSource::kAccessTokenFile:
-            credential.kind = CRED_KIND_ACCESS_TOKEN;
-            credential.source = sourceOf(options.credentialFile);
-            break;
-        case CredentialSource::kApiKeyFile:
-            credential.kind = CRED_KIND_API_KEY;
-            credential.source = sourceOf(options.credentialFile);
-            break;
-    }
+    credential.kind = credentialSource(options.credential).kind;
+    report->demo = options.credential == CredentialSource::kDemo;
+    credential.user = report->demo ? kDemoUser : options.user;
+    credential.source = report->demo ? "the built-in demo sample" : sourceOf(secretFile(options));
 }
 
 // False with a message when the secret cannot be read.
 bool gatherCredential(const Options &options, RunReport *report, SecretBytes *secret,
                       std::string *error) {
     CredentialSummary &credential = report->credential;
+    const CredentialSourceRow &row = credentialSource(options.credential);
     bool ok = true;
-    switch (options.credential) {
-        case CredentialSource::kDemo:
-            secret->append(kDemoPassword, sizeof kDemoPassword - 1);
-            break;
-        case CredentialSource::kUserPassword:
-            ok = readPassword(options.user, options.passwordFile, secret, error);
-            break;
-        case CredentialSource::kAccessTokenFile:
-            ok = readCredentialFile(options.credentialFile, "Access token: ", secret, error);
-            break;
-        case CredentialSource::kApiKeyFile:
-            ok = readCredentialFile(options.credentialFile, "API key: ", secret, error);
-            break;
+    if (report->demo) {
+        secret->append(kDemoPassword, sizeof kDemoPassword - 1);
+    } else if (row.kind == CRED_KIND_USERID_PASSWORD) {
+        ok = readPassword(options.user, options.passwordFile, secret, error);
+    } else {
+        ok = readCredentialFile(options.credentialFile, row.prompt, secret, error);
     }
     if (!ok) {
-        *error = std::string("cannot read the ") + secretName(credential.kind) + ": " + *error;
+        *error = std::string("cannot read the ") + row.secretName + ": " + *error;
         return false;
     }
     credential.read = true;
@@ -115,7 +81,7 @@ bool gatherCredential(const Options &options, RunReport *report, SecretBytes *se
     // An empty pipe, an empty file or an unset variable piped in: a mistake far more often than
     // a test of the plug-in's empty case.
     if (secret->empty() && !report->demo && !options.allowEmptySecret) {
-        *error = std::string("the ") + secretName(credential.kind) + " from " +
+        *error = std::string("the ") + row.secretName + " from " +
                  printableOrQuoted(credential.source) +
                  " is empty; give --allow-empty-secret to send an empty one on purpose";
         return false;

@@ -4,16 +4,21 @@
 // names its own library and paths.
 #include "cli/help_text.h"
 
-#include "host_interface.h"
+#include <string.h>
+
+#include <algorithm>
+
+#include "cli/options.h"
+#include "model/input_limits.h"
+#include "platform/platform.h"
+#include "run/plugin_file.h"
 
 #ifdef _WIN32
-#define AUTHHOST_LIBRARY "QELVUXAUTH64.dll"
 #define AUTHHOST_DEPLOYED "C:\\Program Files\\Client\\bin\\QELVUXAUTH64.dll"
 #define AUTHHOST_READ_PASSWORD "type password.txt"
 #define AUTHHOST_SIGNALS ""
 #define AUTHHOST_NO_CORE ""
 #else
-#define AUTHHOST_LIBRARY "QELVUXAUTH64.so"
 #define AUTHHOST_DEPLOYED "/opt/client/lib/QELVUXAUTH64.so"
 #define AUTHHOST_READ_PASSWORD "printf '%s\\n' \"$DB_PASSWORD\""
 #define AUTHHOST_SIGNALS                                                           \
@@ -26,68 +31,22 @@
     "  debugger).\n"
 #endif
 
-// The limits as the header defines them, spelled out in the manual.
-#define AUTHHOST_TEXT_OF_VALUE(value) #value
-#define AUTHHOST_TEXT_OF(value) AUTHHOST_TEXT_OF_VALUE(value)
-static_assert(CLIENT_AUTH_MAX_USERID_LENGTH == CLIENT_AUTH_MAX_PASSWORD_LENGTH,
+static_assert(qelvux::authhost::kMaxUserIdBytes == qelvux::authhost::kMaxPasswordBytes,
               "one line of the manual gives both");
 
 namespace qelvux::authhost {
+namespace {
 
 // One line each: help2man takes them as the synopsis.
 #define AUTHHOST_USAGE              \
     "Usage: authhost [OPTION]...\n" \
     "  or:  authhost decode FILE [OPTION]...\n"
 
-const char kUsageHint[] = AUTHHOST_USAGE "Try 'authhost --help' for more information.\n";
-
-const char kHelpText[] = AUTHHOST_USAGE
+constexpr char kIntro[] = AUTHHOST_USAGE
     "Load the QELVUXauth client authentication plug-in, make one connection the\n"
-    "way the database client does, and show every step. No database is needed.\n"
-    "\n"
-    "Credential (one of them; with none, a demo runs with a sample credential):\n"
-    "      --user NAME         authenticate as NAME with a password, read from\n"
-    "                            standard input when that is not a terminal (all\n"
-    "                            of it, less one final line end), else typed at a\n"
-    "                            prompt on the terminal without echo\n"
-    "      --password-file FILE  with --user: the password from FILE (- for\n"
-    "                            standard input)\n"
-    "      --access-token-file FILE  the access token in FILE (- for standard\n"
-    "                            input, or a prompt when that is a terminal)\n"
-    "      --api-key-file FILE  the API key in FILE, read the same way\n"
-    "      --allow-empty-secret  send an empty password, token or key; without it\n"
-    "                            an empty one is an error (exit 4)\n"
-    "\n"
-    "Connection:\n"
-    "      --plugin PATH       the library to load, exactly that file (a bare name\n"
-    "                            is a file in the current folder); default:\n"
-    "                            " AUTHHOST_LIBRARY
-    " beside authhost\n"
-    "      --target NAME       the server principal name; the plug-in answers only\n"
-    "                            to QELVUXauth; default: none, which it answers\n"
-    "                            with its own name\n"
-    "      --mutual            ask for mutual authentication: two\n"
-    "                            gss_init_sec_context calls\n"
-    "      --timeout SECONDS   end the library's process when the connection has\n"
-    "                            not finished after SECONDS (1 to 3600; default 10);\n"
-    "                            time while authhost is stopped (Ctrl-Z) does not\n"
-    "                            count\n"
-    "      --in-process        run the library inside authhost itself, to step\n"
-    "                            through it in a debugger; a crash or an exit there\n"
-    "                            ends authhost, and no time limit applies\n"
-    "\n"
-    "Output:\n"
-    "      --out FILE          write the raw token to FILE, a new file only its\n"
-    "                            owner may read, renamed over FILE; a failure or an\n"
-    "                            interrupt leaves the old file and no new one; -\n"
-    "                            writes it to standard output and the report to\n"
-    "                            standard error\n"
-    "      --json              the report as one JSON document\n"
-    "      --reveal-secret     show the secret's bytes; without it they never\n"
-    "                            appear (the JSON hex has them zeroed)\n"
-    "  -q, --quiet             print nothing; only the exit status tells\n"
-    "  -h, --help              display this help and exit\n"
-    "  -V, --version           output version information and exit\n"
+    "way the database client does, and show every step. No database is needed.\n";
+
+constexpr char kAfterOptions[] =
     "\n"
     "Values may also be given as --option=VALUE; -- ends the options.\n"
     "There is no option that takes a password: other users (ps) and the shell\n"
@@ -146,14 +105,9 @@ const char kHelpText[] = AUTHHOST_USAGE
     "bytes. It prints the structure, masked the same way, or the first rule the\n"
     "file breaks.\n"
     "\n"
-    "Limits:\n"
-    "  a user ID or a password       at most " AUTHHOST_TEXT_OF(CLIENT_AUTH_MAX_USERID_LENGTH) " bytes\n"
-    "  an access token or an API key  at most " AUTHHOST_TEXT_OF(CLIENT_AUTH_MAX_TOKEN_LENGTH) " bytes\n"
-    "  any input authhost reads      at most 1 MiB (1048576 bytes)\n"
-    "  the --plugin file             at most 16 MiB (16777216 bytes), else not read\n"
-    "Standard input that nothing reads is checked at the end for bytes a pipe\n"
-    "left there (a password piped in by mistake); an open pipe that shows none\n"
-    "within 500 ms is let go without a word.\n"
+    "Limits:\n";
+
+constexpr char kRest[] =
     "\n"
     "Exit status:\n"
     "  0    the context was established; decode: the token is well-formed\n"
@@ -190,5 +144,58 @@ const char kHelpText[] = AUTHHOST_USAGE
     "  frees them, when memory runs out too.\n" AUTHHOST_NO_CORE
     "  The token carries the secret unencrypted: treat an --out file like the\n"
     "  password, and delete it when done.\n";
+
+constexpr size_t kTextColumn = 26;  // where an option's text starts
+constexpr size_t kTextIndent = 28;  // and its further lines
+
+void appendOptions(std::string *text) {
+    for (const OptionRow &row : optionRows()) {
+        if (row.heading != nullptr) {
+            *text += std::string("\n") + row.heading + ":\n";
+        }
+        std::string line = row.shortName != nullptr ? std::string("  ") + row.shortName + ", "
+                                                    : std::string(6, ' ');
+        line += row.name;
+        if (row.argument != nullptr) {
+            line += std::string(" ") + row.argument;
+        }
+        line.resize(std::max(line.size() + 2, kTextColumn), ' ');
+        for (const char *part = row.help;; ++part) {
+            size_t length = strcspn(part, "\n");
+            *text += line.append(part, length) + "\n";
+            part += length;
+            if (*part == '\0') {
+                break;
+            }
+            line.assign(kTextIndent, ' ');
+        }
+    }
+}
+
+}  // namespace
+
+const char kUsageHint[] = AUTHHOST_USAGE "Try 'authhost --help' for more information.\n";
+
+std::string helpText() {
+    std::string text = kIntro;
+    appendOptions(&text);
+    text += kAfterOptions;
+    text += "  a user ID or a password       at most " + std::to_string(kMaxUserIdBytes) +
+            " bytes\n"
+            "  an access token or an API key  at most " +
+            std::to_string(kMaxTokenOrKeyBytes) +
+            " bytes\n"
+            "  any input authhost reads      at most " +
+            limitText(kMaxInputBytes) +
+            "\n"
+            "  the --plugin file             at most " +
+            limitText(kMaxPluginFileBytes) +
+            ", else not read\n"
+            "Standard input that nothing reads is checked at the end for bytes a pipe\n"
+            "left there (a password piped in by mistake); an open pipe that shows none\n"
+            "within " +
+            std::to_string(kUnreadInputWaitMilliseconds) + " ms is let go without a word.\n";
+    return text + kRest;
+}
 
 }  // namespace qelvux::authhost

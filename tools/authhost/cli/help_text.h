@@ -3,9 +3,11 @@
 #ifndef AUTHHOST_HELP_TEXT_H
 #define AUTHHOST_HELP_TEXT_H
 
+#include <string>
+
 namespace qelvux::authhost {
 
-extern const char kHelpText[];
+std::string helpText();
 extern const char kUsageHint[];
 
 }  // namespace qelvux::authhost

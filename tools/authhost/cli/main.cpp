@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "run/decode_command.h"
-#include "model/exit_codes.h"
-#include "cli/help_text.h"
 #include "child/library_process.h"
+#include "cli/help_text.h"
 #include "cli/options.h"
+#include "model/exit_codes.h"
 #include "platform/platform.h"
+#include "platform/startup_environment.h"
+#include "run/decode_command.h"
 #include "run/run_command.h"
 #include "secret/secret_bytes.h"
-#include "platform/startup_environment.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int dispatch(const qelvux::authhost::ParsedOptions &parsed) {
     }
     switch (parsed.options.command) {
         case Command::kHelp:
-            fputs(kHelpText, stdout);
+            fputs(helpText().c_str(), stdout);
             return kExitOk;
         case Command::kVersion:
             printf("authhost %s\ncommit %s\n", AUTHHOST_VERSION, AUTHHOST_COMMIT);

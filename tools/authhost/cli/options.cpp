@@ -1,65 +1,164 @@
 // SPDX-License-Identifier: Apache-2.0
-// options.cpp - parses authhost's command line; every mistake gets a message naming it.
+// options.cpp - authhost's options as one table, and the parser that reads the command line with
+// it; every mistake gets a message naming it.
 #include "cli/options.h"
 
 #include <string.h>
 
 #include <vector>
 
+#ifdef _WIN32
+#define AUTHHOST_LIBRARY "QELVUXAUTH64.dll"
+#else
+#define AUTHHOST_LIBRARY "QELVUXAUTH64.so"
+#endif
+// The timeout's bounds as options.h defines them, spelled out in --help.
+#define AUTHHOST_TEXT_OF_VALUE(value) #value
+#define AUTHHOST_TEXT_OF(value) AUTHHOST_TEXT_OF_VALUE(value)
+
 namespace qelvux::authhost {
 namespace {
 
-enum class Id {
-    kPlugin,
-    kUser,
-    kPasswordFile,
-    kAccessTokenFile,
-    kApiKeyFile,
-    kTarget,
-    kMutual,
-    kAllowEmptySecret,
-    kRevealSecret,
-    kJson,
-    kQuiet,
-    kOut,
-    kTimeout,
-    kInProcess,
-    kHelp,
-    kVersion
-};
+constexpr char kStandardInput[] = "a file name, or - for standard input";
 
-struct OptionRow {
-    const char *name;
-    Id id;
-    bool takesValue;
-    bool forDecode;  // meaningful with decode too, not only when running a connection
-};
+std::string takeTimeout(Options *options, const std::string &value) {
+    int seconds = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9' || seconds > kMaxTimeoutSeconds) {
+            seconds = -1;
+            break;
+        }
+        seconds = seconds * 10 + (c - '0');
+    }
+    if (value.empty() || seconds < 1 || seconds > kMaxTimeoutSeconds) {
+        return "--timeout takes whole seconds from 1 to " + std::to_string(kMaxTimeoutSeconds);
+    }
+    options->timeoutSeconds = seconds;
+    return std::string();
+}
+
+std::string takeHelp(Options *options, const std::string &) {
+    options->command = Command::kHelp;
+    return std::string();
+}
+
+// --help wins wherever it stands.
+std::string takeVersion(Options *options, const std::string &) {
+    if (options->command != Command::kHelp) {
+        options->command = Command::kVersion;
+    }
+    return std::string();
+}
+
+#define AUTHHOST_TIMEOUT_RANGE                                                             \
+    "(1 to " AUTHHOST_TEXT_OF(AUTHHOST_MAX_TIMEOUT_SECONDS) "; default " AUTHHOST_TEXT_OF( \
+        AUTHHOST_DEFAULT_TIMEOUT_SECONDS) ")"
 
 constexpr OptionRow kOptions[] = {
-    {"--plugin", Id::kPlugin, true, false},
-    {"--user", Id::kUser, true, false},
-    {"--password-file", Id::kPasswordFile, true, false},
-    {"--access-token-file", Id::kAccessTokenFile, true, false},
-    {"--api-key-file", Id::kApiKeyFile, true, false},
-    {"--target", Id::kTarget, true, false},
-    {"--mutual", Id::kMutual, false, false},
-    {"--allow-empty-secret", Id::kAllowEmptySecret, false, false},
-    {"--reveal-secret", Id::kRevealSecret, false, true},
-    {"--json", Id::kJson, false, true},
-    {"--quiet", Id::kQuiet, false, true},
-    {"-q", Id::kQuiet, false, true},
-    {"--out", Id::kOut, true, false},
-    {"--timeout", Id::kTimeout, true, false},
-    {"--in-process", Id::kInProcess, false, false},
-    {"--help", Id::kHelp, false, true},
-    {"-h", Id::kHelp, false, true},
-    {"--version", Id::kVersion, false, true},
-    {"-V", Id::kVersion, false, true},
+    {.name = "--user",
+     .argument = "NAME",
+     .heading = "Credential (one of them; with none, a demo runs with a sample credential)",
+     .help = "authenticate as NAME with a password, read from\n"
+             "standard input when that is not a terminal (all\n"
+             "of it, less one final line end), else typed at a\n"
+             "prompt on the terminal without echo",
+     .value = &Options::user,
+     .chooses = CredentialSource::kUserPassword},
+    {.name = "--password-file",
+     .argument = "FILE",
+     .help = "with --user: the password from FILE (- for\n"
+             "standard input)",
+     .given = &Options::hasPasswordFile,
+     .value = &Options::passwordFile,
+     .needs = kStandardInput},
+    {.name = "--access-token-file",
+     .argument = "FILE",
+     .help = "the access token in FILE (- for standard\n"
+             "input, or a prompt when that is a terminal)",
+     .value = &Options::credentialFile,
+     .needs = kStandardInput,
+     .chooses = CredentialSource::kAccessTokenFile},
+    {.name = "--api-key-file",
+     .argument = "FILE",
+     .help = "the API key in FILE, read the same way",
+     .value = &Options::credentialFile,
+     .needs = kStandardInput,
+     .chooses = CredentialSource::kApiKeyFile},
+    {.name = "--allow-empty-secret",
+     .help = "send an empty password, token or key; without it\n"
+             "an empty one is an error (exit 4)",
+     .given = &Options::allowEmptySecret},
+    {.name = "--plugin",
+     .argument = "PATH",
+     .heading = "Connection",
+     .help = "the library to load, exactly that file (a bare name\n"
+             "is a file in the current folder); default:\n" AUTHHOST_LIBRARY " beside authhost",
+     .given = &Options::hasPluginPath,
+     .value = &Options::pluginPath,
+     .needs = "a file name"},
+    {.name = "--target",
+     .argument = "NAME",
+     .help = "the server principal name; the plug-in answers only\n"
+             "to QELVUXauth; default: none, which it answers\n"
+             "with its own name",
+     .given = &Options::hasTarget,
+     .value = &Options::target},
+    {.name = "--mutual",
+     .help = "ask for mutual authentication: two\n"
+             "gss_init_sec_context calls",
+     .given = &Options::mutual},
+    {.name = "--timeout",
+     .argument = "SECONDS",
+     .help = "end the library's process when the connection has\n"
+             "not finished after SECONDS " AUTHHOST_TIMEOUT_RANGE ";\n"
+             "time while authhost is stopped (Ctrl-Z) does not\n"
+             "count",
+     .take = takeTimeout},
+    {.name = "--in-process",
+     .help = "run the library inside authhost itself, to step\n"
+             "through it in a debugger; a crash or an exit there\n"
+             "ends authhost, and no time limit applies",
+     .given = &Options::inProcess},
+    {.name = "--out",
+     .argument = "FILE",
+     .heading = "Output",
+     .help = "write the raw token to FILE, a new file only its\n"
+             "owner may read, renamed over FILE; a failure or an\n"
+             "interrupt leaves the old file and no new one; -\n"
+             "writes it to standard output and the report to\n"
+             "standard error",
+     .given = &Options::hasOutPath,
+     .value = &Options::outPath,
+     .needs = "a file name, or - for standard output"},
+    {.name = "--json",
+     .help = "the report as one JSON document",
+     .forDecode = true,
+     .given = &Options::json},
+    {.name = "--reveal-secret",
+     .help = "show the secret's bytes; without it they never\n"
+             "appear (the JSON hex has them zeroed)",
+     .forDecode = true,
+     .given = &Options::revealSecret},
+    {.name = "--quiet",
+     .shortName = "-q",
+     .help = "print nothing; only the exit status tells",
+     .forDecode = true,
+     .given = &Options::quiet},
+    {.name = "--help",
+     .shortName = "-h",
+     .help = "display this help and exit",
+     .forDecode = true,
+     .take = takeHelp},
+    {.name = "--version",
+     .shortName = "-V",
+     .help = "output version information and exit",
+     .forDecode = true,
+     .take = takeVersion},
 };
 
 const OptionRow *findOption(const std::string &name) {
     for (const OptionRow &option : kOptions) {
-        if (name == option.name) {
+        if (name == option.name || (option.shortName != nullptr && name == option.shortName)) {
             return &option;
         }
     }
@@ -71,116 +170,57 @@ bool looksLikePasswordOption(const std::string &name) {
            name == "--pw";
 }
 
-struct Parser {
-    Options options;
-    std::vector<std::string> positional;
-    std::vector<const OptionRow *> seen;
-    bool helpAsked = false;
-    bool versionAsked = false;
-
-    // Empty when the option was taken.
-    std::string take(const OptionRow &option, const std::string &value) {
-        for (const OptionRow *earlier : seen) {
-            if (earlier->id == option.id) {
-                return std::string(option.name) + " is given twice";
-            }
-        }
-        seen.push_back(&option);
-        switch (option.id) {
-            case Id::kPlugin:
-                if (value.empty()) {
-                    return "--plugin needs a file name";
-                }
-                options.hasPluginPath = true;
-                options.pluginPath = value;
-                break;
-            case Id::kUser:
-                return chooseCredential(CredentialSource::kUserPassword, option, value);
-            case Id::kPasswordFile:
-                if (value.empty()) {
-                    return "--password-file needs a file name, or - for standard input";
-                }
-                options.hasPasswordFile = true;
-                options.passwordFile = value;
-                break;
-            case Id::kAccessTokenFile:
-                return chooseCredential(CredentialSource::kAccessTokenFile, option, value);
-            case Id::kApiKeyFile:
-                return chooseCredential(CredentialSource::kApiKeyFile, option, value);
-            case Id::kTarget:
-                options.hasTarget = true;
-                options.target = value;
-                break;
-            case Id::kMutual:
-                options.mutual = true;
-                break;
-            case Id::kAllowEmptySecret:
-                options.allowEmptySecret = true;
-                break;
-            case Id::kRevealSecret:
-                options.revealSecret = true;
-                break;
-            case Id::kJson:
-                options.json = true;
-                break;
-            case Id::kQuiet:
-                options.quiet = true;
-                break;
-            case Id::kOut:
-                if (value.empty()) {
-                    return "--out needs a file name, or - for standard output";
-                }
-                options.hasOutPath = true;
-                options.outPath = value;
-                break;
-            case Id::kTimeout:
-                return takeTimeout(value);
-            case Id::kInProcess:
-                options.inProcess = true;
-                break;
-            case Id::kHelp:
-                helpAsked = true;
-                break;
-            case Id::kVersion:
-                versionAsked = true;
-                break;
-        }
-        return std::string();
-    }
-
-    std::string takeTimeout(const std::string &value) {
-        int seconds = 0;
-        for (char c : value) {
-            if (c < '0' || c > '9' || seconds > kMaxTimeoutSeconds) {
-                seconds = -1;
-                break;
-            }
-            seconds = seconds * 10 + (c - '0');
-        }
-        if (value.empty() || seconds < 1 || seconds > kMaxTimeoutSeconds) {
-            return "--timeout takes whole seconds from 1 to " + std::to_string(kMaxTimeoutSeconds);
-        }
-        options.timeoutSeconds = seconds;
-        return std::string();
-    }
-
-    std::string chooseCredential(CredentialSource source, const OptionRow &option,
-                                 const std::string &value) {
-        if (options.credential != CredentialSource::kDemo) {
+// Empty when the option was taken.
+std::string take(const OptionRow &option, const std::string &value, Options *options) {
+    if (option.chooses != CredentialSource::kDemo) {
+        if (options->credential != CredentialSource::kDemo) {
             return "give one credential only: --user, --access-token-file or --api-key-file";
         }
-        if (source != CredentialSource::kUserPassword && value.empty()) {
-            return std::string(option.name) + " needs a file name, or - for standard input";
-        }
-        options.credential = source;
-        if (source == CredentialSource::kUserPassword) {
-            options.user = value;
-        } else {
-            options.credentialFile = value;
-        }
-        return std::string();
+        options->credential = option.chooses;
     }
-};
+    if (option.needs != nullptr && value.empty()) {
+        return std::string(option.name) + " needs " + option.needs;
+    }
+    if (option.given != nullptr) {
+        options->*option.given = true;
+    }
+    if (option.value != nullptr) {
+        options->*option.value = value;
+    }
+    return option.take != nullptr ? option.take(options, value) : std::string();
+}
+
+// What holds for the command line as a whole.
+std::string checkTogether(const std::vector<std::string> &positional,
+                          const std::vector<const OptionRow *> &seen, Options *options) {
+    if (options->command == Command::kRun && !positional.empty()) {
+        if (positional[0] != "decode") {
+            return "unexpected argument " + positional[0] +
+                   " (the only command is decode; authhost --help tells more)";
+        }
+        options->command = Command::kDecode;
+        if (positional.size() < 2) {
+            return "decode needs a token file, or - for standard input";
+        }
+        if (positional.size() > 2) {
+            return "decode takes one token file; unexpected " + positional[2];
+        }
+        options->decodeFile = positional[1];
+        for (const OptionRow *option : seen) {
+            if (!option->forDecode) {
+                return std::string(option->name) + " has no meaning with decode";
+            }
+        }
+    }
+    if (options->hasPasswordFile && options->credential != CredentialSource::kUserPassword &&
+        options->command == Command::kRun) {
+        return "--password-file goes with --user NAME";
+    }
+    if (options->quiet && options->json) {
+        return "--quiet prints nothing, so --json has nothing to format";
+    }
+    return std::string();
+}
 
 ParsedOptions failure(const std::string &error) {
     ParsedOptions parsed;
@@ -190,13 +230,19 @@ ParsedOptions failure(const std::string &error) {
 
 }  // namespace
 
+std::span<const OptionRow> optionRows() {
+    return kOptions;
+}
+
 ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
-    Parser parser;
+    Options options;
+    std::vector<std::string> positional;
+    std::vector<const OptionRow *> seen;
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-            parser.positional.push_back(argument);
+            positional.push_back(argument);
             continue;
         }
         if (argument == "--") {
@@ -224,7 +270,7 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
         if (option == nullptr) {
             return failure("unknown option " + name + " (authhost --help lists them)");
         }
-        if (option->takesValue) {
+        if (option->argument != nullptr) {
             if (!hasInlineValue) {
                 if (i + 1 >= arguments.size()) {
                     return failure(name + " needs a value");
@@ -234,41 +280,20 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
         } else if (hasInlineValue) {
             return failure(name + " takes no value");
         }
-        std::string error = parser.take(*option, value);
+        for (const OptionRow *earlier : seen) {
+            if (earlier == option) {
+                return failure(name + " is given twice");
+            }
+        }
+        seen.push_back(option);
+        std::string error = take(*option, value, &options);
         if (!error.empty()) {
             return failure(error);
         }
     }
-
-    Options &options = parser.options;
-    if (parser.helpAsked) {
-        options.command = Command::kHelp;
-    } else if (parser.versionAsked) {
-        options.command = Command::kVersion;
-    } else if (!parser.positional.empty() && parser.positional[0] == "decode") {
-        options.command = Command::kDecode;
-        if (parser.positional.size() < 2) {
-            return failure("decode needs a token file, or - for standard input");
-        }
-        if (parser.positional.size() > 2) {
-            return failure("decode takes one token file; unexpected " + parser.positional[2]);
-        }
-        options.decodeFile = parser.positional[1];
-        for (const OptionRow *option : parser.seen) {
-            if (!option->forDecode) {
-                return failure(std::string(option->name) + " has no meaning with decode");
-            }
-        }
-    } else if (!parser.positional.empty()) {
-        return failure("unexpected argument " + parser.positional[0] +
-                       " (the only command is decode; authhost --help tells more)");
-    }
-    if (options.hasPasswordFile && options.credential != CredentialSource::kUserPassword &&
-        options.command == Command::kRun) {
-        return failure("--password-file goes with --user NAME");
-    }
-    if (options.quiet && options.json) {
-        return failure("--quiet prints nothing, so --json has nothing to format");
+    std::string error = checkTogether(positional, seen, &options);
+    if (!error.empty()) {
+        return failure(error);
     }
     ParsedOptions parsed;
     parsed.ok = true;

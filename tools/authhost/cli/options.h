@@ -3,6 +3,7 @@
 #ifndef AUTHHOST_OPTIONS_H
 #define AUTHHOST_OPTIONS_H
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@
 
 namespace qelvux::authhost {
 
-constexpr int kDefaultTimeoutSeconds = 10;
-constexpr int kMaxTimeoutSeconds = 3600;
+// Macros as well, so that --help spells them out as it is compiled.
+#define AUTHHOST_DEFAULT_TIMEOUT_SECONDS 10
+#define AUTHHOST_MAX_TIMEOUT_SECONDS 3600
+constexpr int kDefaultTimeoutSeconds = AUTHHOST_DEFAULT_TIMEOUT_SECONDS;
+constexpr int kMaxTimeoutSeconds = AUTHHOST_MAX_TIMEOUT_SECONDS;
 
 enum class Command { kRun, kDecode, kHelp, kVersion };
 
@@ -43,6 +47,24 @@ struct ParsedOptions {
     Options options;
     std::string error;  // without the program name
 };
+
+// One row per option, as Heimdal's getarg keeps them: what the option sets, and how --help shows
+// it. Rows are in --help's order.
+struct OptionRow {
+    const char *name = nullptr;       // "--quiet"
+    const char *shortName = nullptr;  // "-q"
+    const char *argument = nullptr;   // what --help calls the value; null: the option takes none
+    const char *heading = nullptr;    // --help's heading above this row
+    const char *help = nullptr;       // a line per '\n'
+    bool forDecode = false;           // meaningful with decode too, not only with a connection
+    bool Options::*given = nullptr;   // set when the option is given
+    std::string Options::*value = nullptr;  // takes the value
+    const char *needs = nullptr;            // what an empty value lacks; null: an empty one will do
+    CredentialSource chooses = CredentialSource::kDemo;             // the credential it chooses
+    std::string (*take)(Options *, const std::string &) = nullptr;  // a value of another type
+};
+
+std::span<const OptionRow> optionRows();
 
 // Parses the arguments after the program name. Values come as "--name VALUE" or
 // "--name=VALUE".

@@ -5,6 +5,9 @@
 #define AUTHHOST_INPUT_LIMITS_H
 
 #include <stddef.h>
+#include <stdint.h>
+
+#include <string>
 
 #include "host_interface.h"
 
@@ -16,6 +19,13 @@ constexpr size_t kMaxTokenOrKeyBytes = CLIENT_AUTH_MAX_TOKEN_LENGTH;
 
 // Inputs beyond this are refused before anything is loaded: no credential or token comes near.
 constexpr size_t kMaxInputBytes = size_t{1024} * 1024;
+
+// "1 MiB (1048576 bytes)": a limit as the messages and --help give it.
+inline std::string limitText(uint64_t bytes) {
+    std::string exact = std::to_string(bytes) + " bytes";
+    return bytes % (1024 * 1024) == 0 ? std::to_string(bytes >> 20) + " MiB (" + exact + ")"
+                                      : exact;
+}
 
 }  // namespace qelvux::authhost
 

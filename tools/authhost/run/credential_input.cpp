@@ -7,8 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/platform.h"
 #include "output/text_quote.h"
+#include "platform/platform.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -19,8 +19,8 @@ bool readStream(FILE *stream, const std::string &name, SecretBytes *out, std::st
     for (;;) {
         size_t count = fread(chunk, 1, sizeof chunk, stream);
         if (out->size() + count > kMaxInputBytes) {
-            *error = name + ": longer than 1 MiB (" + std::to_string(kMaxInputBytes) +
-                     " bytes); no credential or token is that long";
+            *error = name + ": longer than " + limitText(kMaxInputBytes) +
+                     "; no credential or token is that long";
             ok = false;
             break;
         }

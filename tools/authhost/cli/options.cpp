@@ -37,19 +37,6 @@ std::string takeTimeout(Options *options, const std::string &value) {
     return std::string();
 }
 
-std::string takeHelp(Options *options, const std::string &) {
-    options->command = Command::kHelp;
-    return std::string();
-}
-
-// --help wins wherever it stands.
-std::string takeVersion(Options *options, const std::string &) {
-    if (options->command != Command::kHelp) {
-        options->command = Command::kVersion;
-    }
-    return std::string();
-}
-
 #define AUTHHOST_TIMEOUT_RANGE                                                             \
     "(1 to " AUTHHOST_TEXT_OF(AUTHHOST_MAX_TIMEOUT_SECONDS) "; default " AUTHHOST_TEXT_OF( \
         AUTHHOST_DEFAULT_TIMEOUT_SECONDS) ")"
@@ -148,12 +135,12 @@ constexpr OptionRow kOptions[] = {
      .shortName = "-h",
      .help = "display this help and exit",
      .forDecode = true,
-     .take = takeHelp},
+     .command = Command::kHelp},
     {.name = "--version",
      .shortName = "-V",
      .help = "output version information and exit",
      .forDecode = true,
-     .take = takeVersion},
+     .command = Command::kVersion},
 };
 
 const OptionRow *findOption(const std::string &name) {
@@ -186,6 +173,10 @@ std::string take(const OptionRow &option, const std::string &value, Options *opt
     }
     if (option.value != nullptr) {
         options->*option.value = value;
+    }
+    // --help wins wherever it stands.
+    if (option.command != Command::kRun && options->command != Command::kHelp) {
+        options->command = option.command;
     }
     return option.take != nullptr ? option.take(options, value) : std::string();
 }

@@ -61,6 +61,7 @@ struct OptionRow {
     std::string Options::*value = nullptr;  // takes the value
     const char *needs = nullptr;            // what an empty value lacks; null: an empty one will do
     CredentialSource chooses = CredentialSource::kDemo;             // the credential it chooses
+    Command command = Command::kRun;                                // the command it asks for
     std::string (*take)(Options *, const std::string &) = nullptr;  // a value of another type
 };
 

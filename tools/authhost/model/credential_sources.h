@@ -15,7 +15,6 @@ namespace qelvux::authhost {
 enum class CredentialSource { kDemo, kUserPassword, kAccessTokenFile, kApiKeyFile };
 
 struct CredentialSourceRow {
-    CredentialSource source;
     uint32_t kind;           // the credential kind the plug-in is given
     const char *secretName;  // "cannot read the password"
     const char *prompt;      // for "-" at a terminal; the password's prompt names the user instead
@@ -23,26 +22,16 @@ struct CredentialSourceRow {
     size_t maxSecretBytes;   // the plug-in's limit, which a refusal's hint names
 };
 
-// Indexed by the source.
+// In the order of CredentialSource.
 inline constexpr CredentialSourceRow kCredentialSources[] = {
-    {CredentialSource::kDemo, CRED_KIND_USERID_PASSWORD, "password", nullptr,
-     "GenerateInitialCredential", kMaxPasswordBytes},
-    {CredentialSource::kUserPassword, CRED_KIND_USERID_PASSWORD, "password", nullptr,
-     "GenerateInitialCredential", kMaxPasswordBytes},
-    {CredentialSource::kAccessTokenFile, CRED_KIND_ACCESS_TOKEN, "access token",
-     "Access token: ", "GenerateInitialCredAccessToken", kMaxTokenOrKeyBytes},
-    {CredentialSource::kApiKeyFile, CRED_KIND_API_KEY, "API key",
-     "API key: ", "GenerateInitialCredApiKey", kMaxTokenOrKeyBytes},
+    {CRED_KIND_USERID_PASSWORD, "password", nullptr, "GenerateInitialCredential",
+     kMaxPasswordBytes},
+    {CRED_KIND_USERID_PASSWORD, "password", nullptr, "GenerateInitialCredential",
+     kMaxPasswordBytes},
+    {CRED_KIND_ACCESS_TOKEN, "access token", "Access token: ", "GenerateInitialCredAccessToken",
+     kMaxTokenOrKeyBytes},
+    {CRED_KIND_API_KEY, "API key", "API key: ", "GenerateInitialCredApiKey", kMaxTokenOrKeyBytes},
 };
-static_assert([] {
-    size_t i = 0;
-    for (const CredentialSourceRow &row : kCredentialSources) {
-        if (static_cast<size_t>(row.source) != i++) {
-            return false;
-        }
-    }
-    return true;
-}());
 
 constexpr const CredentialSourceRow &credentialSource(CredentialSource source) {
     return kCredentialSources[static_cast<size_t>(source)];

@@ -22,7 +22,7 @@ endif()
 # BROKEN_FAULT: the broken and hostile libraries' build gives each its fault; any one will do
 # for reading the code.
 execute_process(COMMAND ${CPPCHECK} --library=windows --platform=win64 -D_WIN32 -D_WIN64
-                        -DBROKEN_FAULT=0 -I include -I plugin -I host -I tools/authhost
+                        -DBROKEN_FAULT=none -I include -I plugin -I host -I tools/authhost
                         -I tests/support
                         -I tests/windows ${windows_only}
                 WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE status)

@@ -22,80 +22,41 @@
 #define BROKEN_DATA __attribute__((visibility("default")))
 #endif
 
-enum Fault {
-    kExitAtLoad,
-    kExitInInit,
-    kExitInInitSecContext,
-    kExitInTerminate,
-    kForgedResult,
-    kCrashInCredential,
-    kAbortInInitSecContext,
-    kHangInInitSecContext,
-    kControlBytesInErrorText,
-    kControlBytesInLog,
-    kEndlessTokenLength,
-    kHugeTokenLength,
-    kTokenLongerThanItsBlock,
-    kNoToken,
-    kEmptyToken,
-    kLogsFromItsOwnThread,
-    kTableOverrunBy8,
-    kTableOverrunBy256,
-    kWritesToStandardOutput,
-    kWrongTableVersion,
-    kWrongPluginKind,
-    kNoMarker,
-    kInitFailsWithText,
-    kMinorAllOnes,
-    kUnterminatedErrorText,
-    kUndefinedSymbol,
-    kCodeInAnotherLibrary,
-    kCorruptsTheReport,
-    kDoneInOneCall,
-    kAsksForMoreCalls,
-    kTooManyLogLines,
-    kOddLogLines,
-    kOddErrorTexts,
-    kKeepsReleasedHandles,
-    kContextOnFailure,
-    kOneByteToken,
-    kContinueWithoutToken,
-    kLogsFromAnotherThreadAtUnload,
-    kTableOverrunBy1,
-    kTableOverrunBy4096,
-    kOversizedTokenToContinue,
-    kSupplementaryStatusOnly,
-    kDisplayStatusWithoutText,
-    kTableWrittenLater,
+// Named as the list names them, which is also each library's file name and its verdict's NAME.
+enum class Fault {
+    none,  // a working plug-in: what the hostile libraries carry on as
+#define BROKEN_FAULT_ROW(name) name,
+#include "broken_faults.h"
+#undef BROKEN_FAULT_ROW
 };
 
 #ifndef BROKEN_FAULT
-#error "BROKEN_FAULT names the fault"
+#error "BROKEN_FAULT names the fault (broken_fault() in broken_faults.cmake)"
 #endif
-constexpr int kFault = BROKEN_FAULT;
+constexpr Fault kFault = Fault::BROKEN_FAULT;
 
-#if BROKEN_FAULT != 21  // kNoMarker
+#ifndef BROKEN_FAULT_no_marker
 extern "C" {
 // The mark a host looks for.
 BROKEN_DATA int sqlzThisIsAKVRLibrary = 0;
 }
 #endif
 
-#if BROKEN_FAULT == 25  // kUndefinedSymbol: the name is patched in the test to hold control bytes
+#ifdef BROKEN_FAULT_undefined_symbol  // the name is patched in the test to hold control bytes
 extern "C" void brokenUndefinedXXXXSymbol(void);
 BROKEN_EXPORT void brokenCallsUndefined(void) {
     brokenUndefinedXXXXSymbol();
 }
 #endif
 
-#if BROKEN_FAULT == 26  // kCodeInAnotherLibrary
+#ifdef BROKEN_FAULT_code_in_another_library
 extern "C" int brokenRealWork(void);
 #endif
 
 namespace {
 
 HostLogFunction g_log = nullptr;
-ClientAuthFunctionTable *g_table = nullptr;  // kept by kTableWrittenLater
+ClientAuthFunctionTable *g_table = nullptr;  // kept by Fault::table_written_later
 
 void sleepMilliseconds(unsigned milliseconds) {
 #if defined(_WIN32)
@@ -122,11 +83,11 @@ void exitIfNamed(const char *call) {
 
 // The lines a call logs besides any its fault is about.
 void logLines() {
-    if (kFault == kTooManyLogLines) {
+    if (kFault == Fault::too_many_log_lines) {
         for (int i = 0; i < 65; ++i) {
             g_log(3, "line", 4);
         }
-    } else if (kFault == kOddLogLines) {
+    } else if (kFault == Fault::odd_log_lines) {
         static char longLine[5000];
         memset(longLine, 'l', sizeof longLine);
         g_log(2, "abc", -1);
@@ -163,7 +124,7 @@ DWORD WINAPI logThread(void *) {
 }
 #else
 __attribute__((constructor)) void atLoad() {
-    if (kFault == kExitAtLoad) {
+    if (kFault == Fault::exit_at_load) {
         exit(0);
     }
 }
@@ -179,7 +140,7 @@ void *logOnce(void *) {
 }
 
 __attribute__((destructor)) void atUnload() {
-    if (kFault == kLogsFromAnotherThreadAtUnload && g_log != nullptr) {
+    if (kFault == Fault::logs_from_another_thread_at_unload && g_log != nullptr) {
         pthread_t thread;
         if (pthread_create(&thread, nullptr, logOnce, nullptr) == 0) {
             pthread_join(thread, nullptr);
@@ -203,10 +164,10 @@ int32_t queryDefaultLogin(char *, int32_t *, const char **, int32_t *) {
 int32_t makeCredential(gss_cred_id_t *handle, void **initInfo, const char **errorText,
                        int32_t *errorTextLen) {
     logLines();
-    if (kFault == kCrashInCredential) {
+    if (kFault == Fault::crash_in_credential) {
         crash();
     }
-    if (kFault == kControlBytesInErrorText) {
+    if (kFault == Fault::control_bytes_in_error_text) {
         static const char text[] =
             "GenerateInitialCredential: \x1b[2J\x07"
             "forged\r\nresult ok";
@@ -214,7 +175,7 @@ int32_t makeCredential(gss_cred_id_t *handle, void **initInfo, const char **erro
         *errorTextLen = static_cast<int32_t>(sizeof text - 1);
         return PLUGIN_ERR_USERID;
     }
-    if (kFault == kUnterminatedErrorText) {
+    if (kFault == Fault::unterminated_error_text) {
         // Five bytes stated, and no zero after them for a long way.
         static const char text[64] = {'a', 'b', 'c', 'd', 'e', 'X', 'X', 'X', 'X', 'X', 'X'};
         *errorText = text;
@@ -227,7 +188,7 @@ int32_t makeCredential(gss_cred_id_t *handle, void **initInfo, const char **erro
     }
     *errorText = nullptr;
     *errorTextLen = 0;
-    if (kFault == kOddErrorTexts) {
+    if (kFault == Fault::odd_error_texts) {
         // A zero inside the stated length.
         *errorText = "ab\0cd";
         *errorTextLen = 5;
@@ -286,7 +247,7 @@ int32_t processName(const char *, int32_t, gss_name_t *handle, const char **erro
     *handle = reinterpret_cast<gss_name_t>(malloc(8));
     *errorText = nullptr;
     *errorTextLen = 0;
-    if (kFault == kOddErrorTexts) {
+    if (kFault == Fault::odd_error_texts) {
         *errorText = "name";
         *errorTextLen = -1;
     }
@@ -306,21 +267,21 @@ int32_t freeInitInfo(void *, const char **, int32_t *) {
 }
 
 int32_t terminatePlugin(const char **errorText, int32_t *errorTextLen) {
-    if (kFault == kLogsFromItsOwnThread) {
+    if (kFault == Fault::logs_from_its_own_thread) {
         awaitBackgroundLines();
     }
-    if (kFault == kExitInTerminate) {
+    if (kFault == Fault::exit_in_terminate) {
         exit(0);
     }
     exitIfNamed("TerminatePlugin");
-    if (kFault == kTableWrittenLater && g_table != nullptr) {
+    if (kFault == Fault::table_written_later && g_table != nullptr) {
         // Long after the entry point's return was checked: a slot nulled, the guard written.
         g_table->gss_init_sec_context = nullptr;
         memset(g_table + 1, 0x5a, 8);
     }
     *errorText = nullptr;
     *errorTextLen = 0;
-    if (kFault == kOddErrorTexts) {
+    if (kFault == Fault::odd_error_texts) {
         *errorText = "";
     }
     return PLUGIN_OK;
@@ -349,15 +310,15 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
     logLines();
     bool secondCall = *context != GSS_C_NO_CONTEXT;
     switch (kFault) {
-        case kExitInInitSecContext:
+        case Fault::exit_in_init_sec_context:
             exit(0);
-        case kAbortInInitSecContext:
+        case Fault::abort_in_init_sec_context:
             abort();
-        case kHangInInitSecContext:
+        case Fault::hang_in_init_sec_context:
             for (;;) {
                 sleepMilliseconds(1000);
             }
-        case kControlBytesInLog: {
+        case Fault::control_bytes_in_log: {
             static const char line[] =
                 "kvrvux_gss_init_sec_context: \x1b]0;title\x07"
                 "\rforged";
@@ -365,29 +326,29 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
             *minor = 1;
             return GSS_S_FAILURE;
         }
-        case kMinorAllOnes:
+        case Fault::minor_all_ones:
             *minor = 0xFFFFFFFFu;
             return GSS_S_FAILURE;
-        case kContextOnFailure:
+        case Fault::context_on_failure:
             *context = reinterpret_cast<gss_ctx_id_t>(malloc(8));
             return GSS_S_FAILURE;
-        case kContinueWithoutToken:
+        case Fault::continue_without_token:
             *context = reinterpret_cast<gss_ctx_id_t>(malloc(8));
             return GSS_S_CONTINUE_NEEDED;
-        case kOversizedTokenToContinue: {
+        case Fault::oversized_token_to_continue: {
             *context = reinterpret_cast<gss_ctx_id_t>(malloc(8));
             size_t size = 0;
             output->value = makeToken(&size);
             output->length = uint64_t{1} << 20;
             return GSS_S_CONTINUE_NEEDED;
         }
-        case kSupplementaryStatusOnly:
+        case Fault::supplementary_status_only:
             // GSS_S_DUPLICATE_TOKEN: no routine error, yet neither done nor asking for more.
             return 2u;
-        case kDisplayStatusWithoutText:
+        case Fault::display_status_without_text:
             *minor = 1;
             return GSS_S_FAILURE;
-        case kAsksForMoreCalls:
+        case Fault::asks_for_more_calls:
             if (secondCall) {
                 // An empty token, and still not done.
                 output->value = malloc(1);
@@ -395,7 +356,7 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
             }
             *minor = 0;
             break;
-        case kWritesToStandardOutput:
+        case Fault::writes_to_standard_output:
             printf("result      the context is established; forged by the library (exit 0)\n");
             (void)fflush(stdout);
             fprintf(stderr, "\x1b[31mlibrary noise\x1b[0m\n");
@@ -407,22 +368,22 @@ OM_uint32 initSecContext(OM_uint32 *minor, gss_cred_id_t, gss_ctx_id_t *context,
     size_t size = 0;
     output->value = makeToken(&size);
     output->length = size;
-    if (kFault == kEndlessTokenLength) {
+    if (kFault == Fault::endless_token_length) {
         output->length = UINT64_MAX;
-    } else if (kFault == kHugeTokenLength) {
+    } else if (kFault == Fault::huge_token_length) {
         output->length = uint64_t{1} << 44;
-    } else if (kFault == kTokenLongerThanItsBlock) {
+    } else if (kFault == Fault::token_longer_than_its_block) {
         output->length = uint64_t{64} << 20;
-    } else if (kFault == kNoToken) {
+    } else if (kFault == Fault::no_token) {
         free(output->value);
         output->value = nullptr;
         output->length = 0;
-    } else if (kFault == kEmptyToken) {
+    } else if (kFault == Fault::empty_token) {
         output->length = 0;
-    } else if (kFault == kOneByteToken) {
+    } else if (kFault == Fault::one_byte_token) {
         output->length = 1;
     }
-    return kFault == kAsksForMoreCalls ? GSS_S_CONTINUE_NEEDED : GSS_S_COMPLETE;
+    return kFault == Fault::asks_for_more_calls ? GSS_S_CONTINUE_NEEDED : GSS_S_COMPLETE;
 }
 
 // What a library that keeps released handles still owns: freed when it is unloaded, so that a
@@ -450,7 +411,7 @@ __attribute__((destructor)) void freeKept() {
 
 OM_uint32 deleteContext(OM_uint32 *, gss_ctx_id_t *context, gss_buffer_t) {
     exitIfNamed("gss_delete_sec_context");
-    if (kFault == kKeepsReleasedHandles) {
+    if (kFault == Fault::keeps_released_handles) {
         keep(*context);
         return GSS_S_COMPLETE;
     }
@@ -468,7 +429,7 @@ OM_uint32 displayStatus(OM_uint32 *, OM_uint32, int32_t type, gss_OID mech,
         text->length != 0) {
         return GSS_S_FAILURE;
     }
-    if (kFault == kDisplayStatusWithoutText) {
+    if (kFault == Fault::display_status_without_text) {
         return GSS_S_COMPLETE;
     }
     const char *words = type == GSS_C_GSS_CODE ? "broken" : "broken minor";
@@ -483,7 +444,7 @@ OM_uint32 releaseBuffer(OM_uint32 *, gss_buffer_t buffer) {
     exitIfNamed("gss_release_buffer");
     free(buffer->value);
     buffer->value = nullptr;
-    if (kFault != kKeepsReleasedHandles) {
+    if (kFault != Fault::keeps_released_handles) {
         buffer->length = 0;
     }
     return GSS_S_COMPLETE;
@@ -491,7 +452,7 @@ OM_uint32 releaseBuffer(OM_uint32 *, gss_buffer_t buffer) {
 
 OM_uint32 releaseCred(OM_uint32 *, gss_cred_id_t *handle) {
     exitIfNamed("gss_release_cred");
-    if (kFault == kKeepsReleasedHandles) {
+    if (kFault == Fault::keeps_released_handles) {
         keep(*handle);
         return GSS_S_COMPLETE;
     }
@@ -502,7 +463,7 @@ OM_uint32 releaseCred(OM_uint32 *, gss_cred_id_t *handle) {
 
 OM_uint32 releaseName(OM_uint32 *, gss_name_t *handle) {
     exitIfNamed("gss_release_name");
-    if (kFault == kKeepsReleasedHandles) {
+    if (kFault == Fault::keeps_released_handles) {
         keep(*handle);
         return GSS_S_COMPLETE;
     }
@@ -522,25 +483,25 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunc
         return PLUGIN_ERR_VERSION;
     }
     g_log = log;
-#if BROKEN_FAULT == 26
+#ifdef BROKEN_FAULT_code_in_another_library
     if (brokenRealWork() != 42) {
         return PLUGIN_ERR_USERID;
     }
 #endif
     switch (kFault) {
-        case kExitInInit:
+        case Fault::exit_in_init:
             exit(0);
-        case kForgedResult:
+        case Fault::forged_result:
             printf("result      the context is established; the token has 47 bytes (exit 0)\n");
             (void)fflush(stdout);
             exit(0);
-        case kInitFailsWithText: {
+        case Fault::init_fails_with_text: {
             static const char text[] = "kvrsecClientAuthPluginInit: out of memory";
             *errorText = text;
             *errorTextLen = static_cast<int32_t>(sizeof text - 1);
             return PLUGIN_ERR_NO_MEMORY;
         }
-        case kCorruptsTheReport: {
+        case Fault::corrupts_the_report: {
 #if !defined(_WIN32)
             // Whatever descriptor carries the host's report gets bytes no record starts with.
             static const unsigned char garbage[] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
@@ -550,7 +511,7 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunc
 #endif
             break;
         }
-        case kLogsFromItsOwnThread: {
+        case Fault::logs_from_its_own_thread: {
 #if defined(_WIN32)
             CloseHandle(CreateThread(nullptr, 0, logThread, nullptr, 0, nullptr));
 #else
@@ -564,11 +525,11 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunc
         default:
             break;
     }
-    if (kFault == kTableWrittenLater) {
+    if (kFault == Fault::table_written_later) {
         g_table = table;
     }
-    table->tableVersion = kFault == kWrongTableVersion ? 3 : CLIENT_AUTH_TABLE_VERSION;
-    table->pluginKind = kFault == kWrongPluginKind ? 7 : CLIENT_AUTH_PLUGIN_KIND;
+    table->tableVersion = kFault == Fault::wrong_table_version ? 3 : CLIENT_AUTH_TABLE_VERSION;
+    table->pluginKind = kFault == Fault::wrong_plugin_kind ? 7 : CLIENT_AUTH_PLUGIN_KIND;
     table->QueryDefaultLogin = queryDefaultLogin;
     table->GenerateInitialCredential = generateCredential;
     table->ProcessServerPrincipalName = processName;
@@ -585,12 +546,12 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunc
     table->GenerateInitialCredAccessToken = generateAccessTokenCredential;
     table->GenerateInitialCredApiKey = generateApiKeyCredential;
     const struct {
-        int fault;
+        Fault fault;
         size_t bytes;
-    } overruns[] = {{kTableOverrunBy1, 1},
-                    {kTableOverrunBy8, 8},
-                    {kTableOverrunBy256, 256},
-                    {kTableOverrunBy4096, 4096}};
+    } overruns[] = {{Fault::table_overrun_by_1, 1},
+                    {Fault::table_overrun_by_8, 8},
+                    {Fault::table_overrun_by_256, 256},
+                    {Fault::table_overrun_by_4096, 4096}};
     for (const auto &overrun : overruns) {
         if (kFault == overrun.fault) {
             memset(table + 1, 0x5a, overrun.bytes);
@@ -601,7 +562,7 @@ BROKEN_EXPORT int32_t kvrsecClientAuthPluginInit(int32_t version, ClientAuthFunc
 
 #if defined(_WIN32)
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_ATTACH && kFault == kExitAtLoad) {
+    if (reason == DLL_PROCESS_ATTACH && kFault == Fault::exit_at_load) {
         ExitProcess(0);
     }
     // Unloaded by the host, not torn down with the process: where a finaliser runs.

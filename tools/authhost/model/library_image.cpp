@@ -60,44 +60,30 @@ struct Bytes {
     }
 };
 
-const char *elfMachineName(uint64_t machine) {
-    switch (machine) {
-        case 3:
-            return "Intel 80386";
-        case 8:
-            return "MIPS";
-        case 20:
-            return "PowerPC";
-        case 21:
-            return "PowerPC64";
-        case 22:
-            return "IBM S/390";
-        case 40:
-            return "ARM";
-        case 62:
-            return "x86-64";
-        case 183:
-            return "AArch64";
-        case 243:
-            return "RISC-V";
-        default:
-            return nullptr;
-    }
-}
+struct MachineName {
+    uint64_t machine;
+    const char *name;
+};
 
-const char *peMachineName(uint64_t machine) {
-    switch (machine) {
-        case 0x14c:
-            return "x86";
-        case 0x8664:
-            return "x86-64";
-        case 0xaa64:
-            return "ARM64";
-        case 0x1c4:
-            return "ARM";
-        default:
-            return nullptr;
+constexpr MachineName kElfMachines[] = {
+    {3, "Intel 80386"}, {8, "MIPS"},    {20, "PowerPC"},  {21, "PowerPC64"}, {22, "IBM S/390"},
+    {40, "ARM"},        {62, "x86-64"}, {183, "AArch64"}, {243, "RISC-V"},
+};
+constexpr MachineName kPeMachines[] = {
+    {0x14c, "x86"},
+    {0x8664, "x86-64"},
+    {0xaa64, "ARM64"},
+    {0x1c4, "ARM"},
+};
+
+template <size_t N>
+const char *machineName(const MachineName (&table)[N], uint64_t machine) {
+    for (const MachineName &row : table) {
+        if (row.machine == machine) {
+            return row.name;
+        }
     }
+    return nullptr;
 }
 
 std::string machineText(const char *name, uint64_t machine) {
@@ -198,7 +184,7 @@ LibraryImage inspectElf(const Bytes &raw) {
                                           : "file of type " + std::to_string(type);
     image.description = std::string("ELF ") + (is64 ? "64" : "32") + "-bit " +
                         (file.bigEndian ? "MSB " : "LSB ") + kind + ", " +
-                        machineText(elfMachineName(machine), machine);
+                        machineText(machineName(kElfMachines, machine), machine);
     if (!kHostIsElf) {
         image.problem = "this authhost loads Windows DLLs";
     } else if (type != kElfShared) {
@@ -226,7 +212,7 @@ LibraryImage inspectPe(const Bytes &file) {
     bool isDll = (characteristics & 0x2000) != 0;
     image.description = std::string(magic == 0x20b ? "PE32+" : "PE32") + " " +
                         (isDll ? "DLL" : "executable") + ", " +
-                        machineText(peMachineName(machine), machine);
+                        machineText(machineName(kPeMachines, machine), machine);
     if (kHostIsElf) {
         image.problem = "a Windows library; this authhost loads ELF shared objects";
     } else if (!isDll) {
@@ -243,10 +229,11 @@ LibraryImage inspectPe(const Bytes &file) {
 
 std::string expectedLibraryDescription() {
     if (!kHostIsElf) {
-        return "PE32+ DLL, " + machineText(peMachineName(kHostPeMachine), kHostPeMachine);
+        return "PE32+ DLL, " +
+               machineText(machineName(kPeMachines, kHostPeMachine), kHostPeMachine);
     }
     return std::string("ELF 64-bit ") + (kHostBigEndian ? "MSB" : "LSB") + " shared object, " +
-           machineText(elfMachineName(kHostElfMachine), kHostElfMachine);
+           machineText(machineName(kElfMachines, kHostElfMachine), kHostElfMachine);
 }
 
 LibraryImage inspectLibraryImage(const unsigned char *bytes, size_t size) {

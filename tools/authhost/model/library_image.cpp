@@ -129,39 +129,45 @@ bool findVersionNote(const Bytes &file, uint64_t offset, uint64_t size, uint64_t
     return false;
 }
 
+// Where a table of ELF headers is and where a note's place is in one of its entries, for one
+// class: offsets in the file header and in an entry.
+struct NoteHeaders {
+    uint64_t table, entrySize, count;  // the table's offset, its entries' size and their count
+    uint64_t entryBytes;               // the least an entry of this class holds
+    uint64_t type, noteType;           // where an entry's type is, and a note's type
+    uint64_t offset, size, align;      // where the entry's file offset, size and alignment are
+    int width;                         // of the table's offset and of offset, size and align
+};
+
+constexpr NoteHeaders kPrograms64 = {32, 54, 56, 56, 0, kElfProgramNote, 8, 32, 48, 8};
+constexpr NoteHeaders kPrograms32 = {28, 42, 44, 32, 0, kElfProgramNote, 4, 16, 28, 4};
+constexpr NoteHeaders kSections64 = {40, 58, 60, 64, 4, kElfSectionNote, 24, 32, 48, 8};
+constexpr NoteHeaders kSections32 = {32, 46, 48, 40, 4, kElfSectionNote, 16, 20, 32, 4};
+
+bool findVersionNoteIn(const Bytes &file, const NoteHeaders &headers, std::string *mark) {
+    uint64_t table = file.word(headers.table, headers.width);
+    uint64_t entrySize = file.word(headers.entrySize, 2);
+    uint64_t count = file.word(headers.count, 2);
+    for (uint64_t i = 0; i < count && entrySize > 0; ++i) {
+        uint64_t entry = table + i * entrySize;
+        if (!file.has(entry, headers.entryBytes) ||
+            file.word(entry + headers.type, 4) != headers.noteType) {
+            continue;
+        }
+        if (findVersionNote(file, file.word(entry + headers.offset, headers.width),
+                            file.word(entry + headers.size, headers.width),
+                            file.word(entry + headers.align, headers.width), mark)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program headers first: a stripped library has no section headers.
 void readElfVersion(const Bytes &file, bool is64, LibraryImage *image) {
-    uint64_t programs = file.word(is64 ? 32 : 28, is64 ? 8 : 4);
-    uint64_t programSize = file.word(is64 ? 54 : 42, 2);
-    uint64_t programCount = file.word(is64 ? 56 : 44, 2);
-    for (uint64_t i = 0; i < programCount && programSize > 0; ++i) {
-        uint64_t entry = programs + i * programSize;
-        if (!file.has(entry, is64 ? 56 : 32) || file.word(entry, 4) != kElfProgramNote) {
-            continue;
-        }
-        uint64_t offset = file.word(entry + (is64 ? 8 : 4), is64 ? 8 : 4);
-        uint64_t size = file.word(entry + (is64 ? 32 : 16), is64 ? 8 : 4);
-        uint64_t align = file.word(entry + (is64 ? 48 : 28), is64 ? 8 : 4);
-        if (findVersionNote(file, offset, size, align, &image->versionMark)) {
-            image->hasVersionMark = true;
-            return;
-        }
-    }
-    uint64_t sections = file.word(is64 ? 40 : 32, is64 ? 8 : 4);
-    uint64_t sectionSize = file.word(is64 ? 58 : 46, 2);
-    uint64_t sectionCount = file.word(is64 ? 60 : 48, 2);
-    for (uint64_t i = 0; i < sectionCount && sectionSize > 0; ++i) {
-        uint64_t entry = sections + i * sectionSize;
-        if (!file.has(entry, is64 ? 64 : 40) || file.word(entry + 4, 4) != kElfSectionNote) {
-            continue;
-        }
-        uint64_t offset = file.word(entry + (is64 ? 24 : 16), is64 ? 8 : 4);
-        uint64_t size = file.word(entry + (is64 ? 32 : 20), is64 ? 8 : 4);
-        uint64_t align = file.word(entry + (is64 ? 48 : 32), is64 ? 8 : 4);
-        if (findVersionNote(file, offset, size, align, &image->versionMark)) {
-            image->hasVersionMark = true;
-            return;
-        }
-    }
+    image->hasVersionMark =
+        findVersionNoteIn(file, is64 ? kPrograms64 : kPrograms32, &image->versionMark) ||
+        findVersionNoteIn(file, is64 ? kSections64 : kSections32, &image->versionMark);
 }
 
 LibraryImage inspectElf(const Bytes &raw) {

@@ -13,8 +13,7 @@
 #include "model/exit_codes.h"
 #include "platform/platform.h"
 #include "platform/startup_environment.h"
-#include "run/decode_command.h"
-#include "run/run_command.h"
+#include "run/commands.h"
 #include "secret/secret_bytes.h"
 
 namespace {

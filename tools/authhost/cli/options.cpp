@@ -181,33 +181,38 @@ std::string take(const OptionRow &option, const std::string &value, Options *opt
     return option.take != nullptr ? option.take(options, value) : std::string();
 }
 
-// What holds for the command line as a whole.
-std::string checkTogether(const std::vector<std::string> &positional,
-                          const std::vector<const OptionRow *> &seen, Options *options) {
-    if (options->command == Command::kRun && !positional.empty()) {
-        if (positional[0] != "decode") {
-            return "unexpected argument " + positional[0] +
-                   " (the only command is decode; authhost --help tells more)";
-        }
-        options->command = Command::kDecode;
-        if (positional.size() < 2) {
-            return "decode needs a token file, or - for standard input";
-        }
-        if (positional.size() > 2) {
-            return "decode takes one token file; unexpected " + positional[2];
-        }
-        options->decodeFile = positional[1];
-        for (const OptionRow *option : seen) {
-            if (!option->forDecode) {
-                return std::string(option->name) + " has no meaning with decode";
-            }
+// The command the arguments that are no options name.
+std::string takeCommand(const std::vector<std::string> &positional, Options *options) {
+    if (options->command != Command::kRun || positional.empty()) {
+        return std::string();
+    }
+    if (positional[0] != "decode") {
+        return "unexpected argument " + positional[0] +
+               " (the only command is decode; authhost --help tells more)";
+    }
+    options->command = Command::kDecode;
+    if (positional.size() < 2) {
+        return "decode needs a token file, or - for standard input";
+    }
+    if (positional.size() > 2) {
+        return "decode takes one token file; unexpected " + positional[2];
+    }
+    options->decodeFile = positional[1];
+    return std::string();
+}
+
+// The options that do not go together.
+std::string checkTogether(const std::vector<const OptionRow *> &seen, const Options &options) {
+    for (const OptionRow *option : seen) {
+        if (options.command == Command::kDecode && !option->forDecode) {
+            return std::string(option->name) + " has no meaning with decode";
         }
     }
-    if (options->hasPasswordFile && options->credential != CredentialSource::kUserPassword &&
-        options->command == Command::kRun) {
+    if (options.hasPasswordFile && options.credential != CredentialSource::kUserPassword &&
+        options.command == Command::kRun) {
         return "--password-file goes with --user NAME";
     }
-    if (options->quiet && options->json) {
+    if (options.quiet && options.json) {
         return "--quiet prints nothing, so --json has nothing to format";
     }
     return std::string();
@@ -282,7 +287,10 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments) {
             return failure(error);
         }
     }
-    std::string error = checkTogether(positional, seen, &options);
+    std::string error = takeCommand(positional, &options);
+    if (error.empty()) {
+        error = checkTogether(seen, options);
+    }
     if (!error.empty()) {
         return failure(error);
     }

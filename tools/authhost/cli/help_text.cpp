@@ -4,8 +4,6 @@
 // names its own library and paths.
 #include "cli/help_text.h"
 
-#include <string.h>
-
 #include <algorithm>
 
 #include "cli/options.h"
@@ -160,15 +158,10 @@ void appendOptions(std::string *text) {
             line += std::string(" ") + row.argument;
         }
         line.resize(std::max(line.size() + 2, kTextColumn), ' ');
-        for (const char *part = row.help;; ++part) {
-            size_t length = strcspn(part, "\n");
-            *text += line.append(part, length) + "\n";
-            part += length;
-            if (*part == '\0') {
-                break;
-            }
-            line.assign(kTextIndent, ' ');
+        for (const char *c = row.help; *c != '\0'; ++c) {
+            line += *c == '\n' ? "\n" + std::string(kTextIndent, ' ') : std::string(1, *c);
         }
+        *text += line + "\n";
     }
 }
 

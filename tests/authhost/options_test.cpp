@@ -137,6 +137,15 @@ TEST(Help, WinsOverEverythingElseOnTheLine) {
     EXPECT_EQ(result.out.rfind("Usage: authhost", 0), 0u) << "the help, not a run";
 }
 
+TEST(Help, WinsOverVersionAndDecodeWhereverItStands) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--help", "--version"}, {"-V", "-h"}, {"decode", "f", "-h"}}) {
+        qelvux::authhost::test::Result result = runAuthhost(args);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(result.out.rfind("Usage: authhost", 0), 0u) << args[0] << ": the help";
+    }
+}
+
 TEST(Version, PrintsTheProgramAndItsVersion) {
     for (const char *flag : {"--version", "-V"}) {
         qelvux::authhost::test::Result result = runAuthhost({flag});

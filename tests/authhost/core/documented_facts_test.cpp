@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// documented_facts_test.cpp - the figures README.md and docs/checking.md give for authhost's
-// limits are the ones its constants hold: a changed constant fails here until the page says it.
+// documented_facts_test.cpp - the figures README.md and docs/ give for authhost's limits are the
+// ones its constants hold: a changed constant fails here until the page says it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -40,8 +40,10 @@ std::string mebibytes(uint64_t bytes) {
 TEST(DocumentedFacts, TheReadmeAndTheCheckingPageGiveTheConstantsFigures) {
     const std::string readme = page("README.md");
     const std::string checking = page("docs/checking.md");
+    const std::string testing = page("docs/testing.md");
     ASSERT_NE(readme.find("authhost"), std::string::npos) << "README.md not read";
     ASSERT_NE(checking.find("authhost"), std::string::npos) << "docs/checking.md not read";
+    ASSERT_NE(testing.find("authhost"), std::string::npos) << "docs/testing.md not read";
     const std::string timeout = std::to_string(kDefaultTimeoutSeconds);
     const struct {
         const std::string &text;
@@ -63,6 +65,8 @@ TEST(DocumentedFacts, TheReadmeAndTheCheckingPageGiveTheConstantsFigures) {
          "every text from the library is cut at " + std::to_string(kMaxLibraryText) + " bytes"},
         {checking, "docs/checking.md",
          "no record is larger than " + mebibytes(kMaxWirePayload) + ","},
+        {testing, "docs/testing.md",
+         "the " + mebibytes(kMaxPluginFileBytes) + " and a byte of the oversized-library test"},
     };
     for (const auto &row : rows) {
         EXPECT_NE(row.text.find(row.phrase), std::string::npos)

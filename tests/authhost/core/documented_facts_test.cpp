@@ -33,7 +33,7 @@ std::string page(const char *name) {
 }
 
 std::string mebibytes(uint64_t bytes) {
-    EXPECT_EQ(bytes % (1024 * 1024), 0u) << bytes << " is not a whole number of MiB";
+    EXPECT_EQ(bytes % (uint64_t{1} << 20), 0u) << bytes << " is not a whole number of MiB";
     return std::to_string(bytes >> 20) + " MiB";
 }
 

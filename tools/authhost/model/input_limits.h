@@ -23,8 +23,8 @@ constexpr size_t kMaxInputBytes = size_t{1024} * 1024;
 // "1 MiB (1048576 bytes)": a limit as the messages and --help give it.
 inline std::string limitText(uint64_t bytes) {
     std::string exact = std::to_string(bytes) + " bytes";
-    return bytes % (1024 * 1024) == 0 ? std::to_string(bytes >> 20) + " MiB (" + exact + ")"
-                                      : exact;
+    return bytes % (uint64_t{1} << 20) == 0 ? std::to_string(bytes >> 20) + " MiB (" + exact + ")"
+                                            : exact;
 }
 
 }  // namespace qelvux::authhost

@@ -121,6 +121,26 @@ TEST(Help, ReadsAsHelp2manExpectsAndDocumentsEveryOptionLimitAndExitStatus) {
     }
 }
 
+// An option's text starts in column 26, or two spaces after a longer name, its further lines in
+// column 28; the headings group them.
+TEST(Help, LaysOutEachOptionsTextInItsColumnsUnderItsHeading) {
+    qelvux::authhost::test::Result result = runAuthhost({"--help"});
+    for (const char *block :
+         {"\n\nCredential (one of them; with none, a demo runs with a sample credential):\n"
+          "      --user NAME         authenticate as NAME with a password, read from\n"
+          "                            standard input when that is not a terminal (all\n",
+          "\n      --api-key-file FILE  the API key in FILE, read the same way\n"
+          "      --allow-empty-secret  send an empty password, token or key; without it\n"
+          "                            an empty one is an error (exit 4)\n\nConnection:\n",
+          "\n      --timeout SECONDS   end the library's process when the connection has\n"
+          "                            not finished after SECONDS (1 to 3600; default 10);\n",
+          "\n\nOutput:\n      --out FILE          write the raw token to FILE, a new file only "
+          "its\n",
+          "\n  -q, --quiet             print nothing; only the exit status tells\n"}) {
+        EXPECT_NE(result.out.find(block), std::string::npos) << "lacks:\n" << block;
+    }
+}
+
 TEST(Help, TheUsageReminderFitsEightyColumns) {
     qelvux::authhost::test::Result result = runAuthhost({"--bogus"});
     size_t start = 0;
@@ -143,6 +163,20 @@ TEST(Help, WinsOverVersionAndDecodeWhereverItStands) {
         qelvux::authhost::test::Result result = runAuthhost(args);
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_EQ(result.out.rfind("Usage: authhost", 0), 0u) << args[0] << ": the help";
+    }
+}
+
+TEST(Options, TheTimeoutTakesEveryWholeSecondInItsRange) {
+    const struct {
+        const char *value;
+        const char *seconds;
+    } rows[] = {{"1", "1"}, {"9", "9"}, {"0010", "10"}, {"3600", "3600"}};
+    for (const auto &row : rows) {
+        qelvux::authhost::test::Result result = runAuthhost({"--json", "--timeout", row.value});
+        EXPECT_EQ(result.exitCode, 0) << row.value << ": " << describe(result);
+        EXPECT_NE(result.out.find(std::string("\"timeoutSeconds\": ") + row.seconds + ","),
+                  std::string::npos)
+            << row.value << ": " << describe(result);
     }
 }
 

@@ -134,12 +134,10 @@ constexpr OptionRow kOptions[] = {
     {.name = "--help",
      .shortName = "-h",
      .help = "display this help and exit",
-     .forDecode = true,
      .command = Command::kHelp},
     {.name = "--version",
      .shortName = "-V",
      .help = "output version information and exit",
-     .forDecode = true,
      .command = Command::kVersion},
 };
 

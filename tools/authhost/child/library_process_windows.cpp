@@ -139,12 +139,6 @@ void describeToken(const LibraryToken &token, RunReport *report) {
 
 }  // namespace
 
-std::string signalDescription(int value) {
-    char text[48];
-    snprintf(text, sizeof text, "exception 0x%08x", static_cast<unsigned>(value));
-    return text;
-}
-
 int libraryProcessMain(const char *reportHandle) {
     SetErrorMode(kQuietErrorMode);
     SetUnhandledExceptionFilter(endOnCrash);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "model/exit_codes.h"
 #include "host_interface.h"
-#include "run/plugin_file.h"
-#include "secret/secret_bytes.h"
+#include "model/exit_codes.h"
+#include "model/plugin_facts.h"
 #include "model/token_format.h"
+#include "secret/secret_bytes.h"
 
 namespace qelvux::authhost {
 
@@ -91,7 +91,7 @@ struct RunReport {
     bool demo = false;
     std::string pluginPath;  // as given, until inspected: then the absolute path
     bool pluginInspected = false;
-    PluginFile pluginFile;
+    PluginFacts pluginFile;
     CredentialSummary credential;
     bool hasTarget = false;
     std::string target;

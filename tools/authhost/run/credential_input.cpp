@@ -7,8 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/platform.h"
 #include "output/text_quote.h"
+#include "platform/platform.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -69,6 +69,29 @@ bool readFileOrStandardInput(const std::string &path, bool regularOnly, SecretBy
     return ok;
 }
 
+// Each problem's words, in PromptProblem's order, and whether the device's name ends them.
+constexpr struct {
+    const char *text;
+    bool device;
+} kPromptProblemTexts[] = {
+    {"cannot read from the ", true},
+    {"cannot open the ", true},
+    {"cannot turn off echo on the ", true},
+    {"no input: the prompt got end of input", false},
+    {"the typed text is not valid Unicode", false},
+};
+
+bool readAtPrompt(const std::string &prompt, SecretBytes *secret, std::string *error) {
+    PromptFailure failure;
+    if (readHiddenLine(prompt, secret, &failure)) {
+        return true;
+    }
+    const auto &words = kPromptProblemTexts[static_cast<size_t>(failure.problem)];
+    *error = std::string(words.text) + (words.device ? kPromptDevice : "") +
+             (failure.system.empty() ? "" : ": " + failure.system);
+    return false;
+}
+
 void dropFinalLineEnd(SecretBytes *bytes) {
     if (!bytes->empty() && (*bytes)[bytes->size() - 1] == '\n') {
         bytes->truncate(bytes->size() - 1);
@@ -84,7 +107,7 @@ bool readPassword(const std::string &user, const std::string &file, SecretBytes 
                   std::string *error) {
     std::string path = file.empty() ? "-" : file;
     if (path == "-" && standardInputIsTerminal()) {
-        return readHiddenLine("Password for " + printableOrQuoted(user) + ": ", password, error);
+        return readAtPrompt("Password for " + printableOrQuoted(user) + ": ", password, error);
     }
     if (!readFileOrStandardInput(path, false, password, error)) {
         return false;
@@ -96,7 +119,7 @@ bool readPassword(const std::string &user, const std::string &file, SecretBytes 
 bool readCredentialFile(const std::string &path, const char *prompt, SecretBytes *secret,
                         std::string *error) {
     if (path == "-" && standardInputIsTerminal()) {
-        return readHiddenLine(prompt, secret, error);
+        return readAtPrompt(prompt, secret, error);
     }
     if (!readFileOrStandardInput(path, false, secret, error)) {
         return false;

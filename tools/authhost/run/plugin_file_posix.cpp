@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "run/plugin_file_access.h"
+#include "run/version_resource.h"
 
 namespace qelvux::authhost {
 
@@ -28,7 +29,7 @@ bool openFileForInspection(const std::string &path, PluginFile *file, std::strin
         return false;
     }
     file->handle = descriptor;
-    file->size = static_cast<uint64_t>(status.st_size);
+    file->facts.size = static_cast<uint64_t>(status.st_size);
     file->modified =
         static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     return true;
@@ -142,7 +143,12 @@ bool pluginFileUnchanged(const PluginFile &file) {
     }
     int64_t modified =
         static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    return static_cast<uint64_t>(status.st_size) == file.size && modified == file.modified;
+    return static_cast<uint64_t>(status.st_size) == file.facts.size && modified == file.modified;
+}
+
+bool readVersionResource(const std::string &, std::string *) {
+    // An ELF library's version is in its note, which the inspection of its image reads.
+    return false;
 }
 
 void closePluginFile(PluginFile *file) {

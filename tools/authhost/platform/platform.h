@@ -73,7 +73,7 @@ struct PathFailure {
 };
 
 // False, with *failure set: the platform files' way to fail.
-inline bool fail(PathFailure *failure, PathProblem problem, std::string system = "") {
+inline bool failWith(PathFailure *failure, PathProblem problem, std::string system = "") {
     *failure = {problem, std::move(system)};
     return false;
 }

@@ -247,31 +247,31 @@ bool privateFileTargetFits(const std::string &path, PathFailure *failure) {
     std::string folder = folderOf(path);
     struct stat folderInfo;
     if (stat(folder.c_str(), &folderInfo) != 0) {
-        return fail(failure, PathProblem::kSystem, strerror(errno));
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     if (!S_ISDIR(folderInfo.st_mode)) {
-        return fail(failure, PathProblem::kNotAFolder);
+        return failWith(failure, PathProblem::kNotAFolder);
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        return fail(failure, PathProblem::kFolderNotWritable, strerror(errno));
+        return failWith(failure, PathProblem::kFolderNotWritable, strerror(errno));
     }
     struct stat info;
     if (lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
-            return fail(failure, PathProblem::kSymbolicLink);
+            return failWith(failure, PathProblem::kSymbolicLink);
         }
         if (!S_ISREG(info.st_mode)) {
-            return fail(failure, PathProblem::kNotRegular);
+            return failWith(failure, PathProblem::kNotRegular);
         }
         // In a sticky folder (/tmp) only the owner of a file, or of the folder, may rename over
         // it; root may anyway.
         uid_t self = geteuid();
         if ((folderInfo.st_mode & S_ISVTX) != 0 && info.st_uid != self &&
             folderInfo.st_uid != self && self != 0) {
-            return fail(failure, PathProblem::kStickyOwner);
+            return failWith(failure, PathProblem::kStickyOwner);
         }
     } else if (errno != ENOENT) {
-        return fail(failure, PathProblem::kSystem, strerror(errno));
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     return true;
 }
@@ -289,7 +289,7 @@ bool createOwnerOnlyFile(const std::string &folder, NewFile *file, PathFailure *
     // mkstemp creates the file anew (O_EXCL) with mode 0600, owned by whoever runs authhost.
     int fd = mkostemp(&file->path[0], O_CLOEXEC);
     if (fd < 0) {
-        return fail(failure, PathProblem::kSystem, strerror(errno));
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     file->handle = fd;
     return true;
@@ -303,11 +303,11 @@ bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, PathFa
         if (count >= 0) {
             written += static_cast<size_t>(count);
         } else if (errno != EINTR) {
-            ok = fail(failure, PathProblem::kSystem, strerror(errno));
+            ok = failWith(failure, PathProblem::kSystem, strerror(errno));
         }
     }
     if (close(fd) != 0 && ok) {
-        ok = fail(failure, PathProblem::kSystem, strerror(errno));
+        ok = failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     return ok;
 }
@@ -315,7 +315,7 @@ bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, PathFa
 bool replaceFile(const NewFile &file, const std::string &path, PathFailure *failure) {
     // rename replaces a link at path rather than following it.
     if (rename(file.path.c_str(), path.c_str()) != 0) {
-        return fail(failure, PathProblem::kSystem, strerror(errno));
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     return true;
 }
@@ -368,11 +368,11 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
 bool absoluteFilePath(const std::string &path, std::string *absolute, PathFailure *failure) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) {
-        return fail(failure, PathProblem::kSystem, strerror(errno));
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     struct stat info;
     if (stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return fail(failure, PathProblem::kNotRegular);
+        return failWith(failure, PathProblem::kNotRegular);
     }
     *absolute = resolved;
     return true;

@@ -120,63 +120,42 @@ BOOL WINAPI onConsoleEnd(DWORD) {
     return FALSE;
 }
 
-// The typed UTF-16 units as UTF-8 bytes for the line loop; a character's bytes wait in g_pending
-// until taken, and a unit read after a lone high surrogate waits in g_held.
+// The typed UTF-16 units as UTF-8 bytes for the line loop: a character's bytes wait in g_pending
+// until taken, a high surrogate in g_high for its low one.
 char g_pending[4];
 int g_pendingCount = 0;
 int g_pendingNext = 0;
-wchar_t g_held = 0;
+wchar_t g_high = 0;
 bool g_gotUnit = false;
 bool g_notUnicode = false;
 
-ByteRead readConsoleUnit(wchar_t *unit, PromptFailure *failure) {
-    if (g_held != 0) {
-        *unit = g_held;
-        g_held = 0;
-        return ByteRead::kByte;
-    }
-    DWORD count = 0;
-    if (ReadConsoleW(g_consoleIn, unit, 1, &count, nullptr) == 0) {
-        *failure = {PromptProblem::kReadFailed, ""};
-        return ByteRead::kError;
-    }
-    if (count == 0 || (*unit == 0x1a && !g_gotUnit)) {  // end of input, or Ctrl-Z Enter
-        return ByteRead::kEnd;
-    }
-    g_gotUnit = true;
-    return ByteRead::kByte;
-}
-
 ByteRead readConsoleByte(char *c, PromptFailure *failure) {
     while (g_pendingNext == g_pendingCount) {
-        wchar_t units[2] = {0, 0};
-        ByteRead read = readConsoleUnit(&units[0], failure);
-        if (read != ByteRead::kByte) {
-            return read;
+        wchar_t unit = 0;
+        DWORD count = 0;
+        if (ReadConsoleW(g_consoleIn, &unit, 1, &count, nullptr) == 0) {
+            *failure = {PromptProblem::kReadFailed, ""};
+            return ByteRead::kError;
         }
-        int size = 1;
-        if (units[0] >= 0xd800 && units[0] < 0xdc00) {
-            read = readConsoleUnit(&units[1], failure);
-            if (read == ByteRead::kError) {
-                return read;
-            }
-            if (read == ByteRead::kByte && units[1] >= 0xdc00 && units[1] < 0xe000) {
-                size = 2;
-            } else if (read == ByteRead::kByte) {
-                g_held = units[1];
-            }
+        if (count == 0 || (unit == 0x1a && !g_gotUnit)) {  // end of input, or Ctrl-Z Enter
+            g_notUnicode = g_notUnicode || g_high != 0;
+            return ByteRead::kEnd;
         }
-        g_pendingNext = 0;
-        g_pendingCount = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units, size, g_pending,
-                                             sizeof g_pending, nullptr, nullptr);
+        g_gotUnit = true;
+        wchar_t units[2] = {g_high, unit};
+        bool pair = g_high != 0 && unit >= 0xdc00 && unit < 0xe000;
+        g_high = unit >= 0xd800 && unit < 0xdc00 ? unit : 0;
+        int converted =
+            g_high != 0
+                ? 0
+                : WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units + (pair ? 0 : 1),
+                                      pair ? 2 : 1, g_pending, sizeof g_pending, nullptr, nullptr);
+        // A high surrogate without its low one, or a low one alone, fails the line once read.
+        g_notUnicode = g_notUnicode || (units[0] != 0 && !pair) || (g_high == 0 && converted <= 0);
         wipeMemory(units, sizeof units);
-        if (g_pendingCount <= 0) {  // a lone surrogate: the line fails once read
-            g_pendingCount = 0;
-            g_notUnicode = true;
-            if (read == ByteRead::kEnd) {
-                return read;
-            }
-        }
+        wipeMemory(&unit, sizeof unit);
+        g_pendingNext = 0;
+        g_pendingCount = converted > 0 ? converted : 0;
     }
     *c = g_pending[g_pendingNext++];
     return ByteRead::kByte;
@@ -217,10 +196,11 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, PromptFailure 
         host::toWide(prompt.data(), prompt.size(), &widePrompt);
         writeConsole(widePrompt.data(), widePrompt.size());
         g_pendingCount = g_pendingNext = 0;
-        g_held = 0;
+        g_high = 0;
         g_gotUnit = g_notUnicode = false;
         ok = readSecretLine(readConsoleByte, line, failure);
         wipeMemory(g_pending, sizeof g_pending);
+        g_high = 0;
         if (g_notUnicode) {
             *failure = {PromptProblem::kNotUnicode, ""};
             line->clear();
@@ -245,19 +225,19 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, PromptFailure 
 bool privateFileTargetFits(const std::string &path, PathFailure *failure) {
     std::wstring wide;
     if (!host::toWide(path.data(), path.size(), &wide)) {
-        return fail(failure, PathProblem::kSystem, host::kNotUtf8Path);
+        return failWith(failure, PathProblem::kSystem, host::kNotUtf8Path);
     }
     DWORD attributes = GetFileAttributesW(widePath(folderOf(path)).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return fail(failure, PathProblem::kNoFolder);
+        return failWith(failure, PathProblem::kNoFolder);
     }
     attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            return fail(failure, PathProblem::kSymbolicLink);
+            return failWith(failure, PathProblem::kSymbolicLink);
         }
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return fail(failure, PathProblem::kNotRegular);
+            return failWith(failure, PathProblem::kNotRegular);
         }
     }
     return true;
@@ -286,7 +266,7 @@ bool createOwnerOnly(const std::string &folder, DWORD access, DWORD flags, NewFi
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
                                                              &descriptor, nullptr) == 0) {
-        return fail(failure, PathProblem::kNoAccessList);
+        return failWith(failure, PathProblem::kNoAccessList);
     }
     security.lpSecurityDescriptor = descriptor;
     // CREATE_NEW: a file nobody else made, written with WriteFile, no stdio buffer in between.
@@ -294,7 +274,7 @@ bool createOwnerOnly(const std::string &folder, DWORD access, DWORD flags, NewFi
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     LocalFree(descriptor);
     if (handle == INVALID_HANDLE_VALUE) {
-        return fail(failure, PathProblem::kRefused, windowsErrorText(GetLastError()));
+        return failWith(failure, PathProblem::kRefused, windowsErrorText(GetLastError()));
     }
     file->handle = reinterpret_cast<intptr_t>(handle);
     return true;
@@ -335,14 +315,14 @@ bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, PathFa
         code = GetLastError();
         ok = false;
     }
-    return ok || fail(failure, PathProblem::kWriteFailed, windowsErrorText(code));
+    return ok || failWith(failure, PathProblem::kWriteFailed, windowsErrorText(code));
 }
 
 bool replaceFile(const NewFile &file, const std::string &path, PathFailure *failure) {
     // Replaces a link at path rather than writing through it.
     if (MoveFileExW(widePath(file.path).c_str(), widePath(path).c_str(),
                     MOVEFILE_REPLACE_EXISTING) == 0) {
-        return fail(failure, PathProblem::kNotReplaced, windowsErrorText(GetLastError()));
+        return failWith(failure, PathProblem::kNotReplaced, windowsErrorText(GetLastError()));
     }
     return true;
 }
@@ -373,7 +353,7 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
 bool absoluteFilePath(const std::string &path, std::string *absolute, PathFailure *failure) {
     std::wstring wide;
     if (!host::toWide(path.data(), path.size(), &wide)) {
-        return fail(failure, PathProblem::kSystem, host::kNotUtf8Path);
+        return failWith(failure, PathProblem::kSystem, host::kNotUtf8Path);
     }
     // The file itself, once open, says where it really is: links and junctions resolved.
     HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
@@ -382,9 +362,9 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, PathFailur
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-            return fail(failure, PathProblem::kSystem, strerror(ENOENT));
+            return failWith(failure, PathProblem::kSystem, strerror(ENOENT));
         }
-        return fail(failure, PathProblem::kCannotOpen, windowsErrorText(code));
+        return failWith(failure, PathProblem::kCannotOpen, windowsErrorText(code));
     }
     BY_HANDLE_FILE_INFORMATION info;
     bool regular = GetFileInformationByHandle(file, &info) != 0 &&
@@ -395,10 +375,10 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, PathFailur
     DWORD length = size == 0 ? 0 : GetFinalPathNameByHandleW(file, &full[0], size, flags);
     CloseHandle(file);
     if (!regular) {
-        return fail(failure, PathProblem::kNotRegular);
+        return failWith(failure, PathProblem::kNotRegular);
     }
     if (length == 0 || length >= size) {
-        return fail(failure, PathProblem::kUnresolved);
+        return failWith(failure, PathProblem::kUnresolved);
     }
     full.resize(length);
     // "\\?\C:\..." and "\\?\UNC\server\..." in the forms people type.

@@ -13,6 +13,18 @@
 namespace qelvux::authhost {
 namespace {
 
+// Each problem's words, in PromptProblem's order, and whether the device's name ends them.
+constexpr struct {
+    const char *text;
+    bool device;
+} kPromptProblemTexts[] = {
+    {"cannot read from the ", true},
+    {"cannot open the ", true},
+    {"cannot turn off echo on the ", true},
+    {"no input: the prompt got end of input", false},
+    {"the typed text is not valid Unicode", false},
+};
+
 bool readStream(FILE *stream, const std::string &name, SecretBytes *out, std::string *error) {
     unsigned char chunk[4096];
     bool ok = true;
@@ -69,26 +81,12 @@ bool readFileOrStandardInput(const std::string &path, bool regularOnly, SecretBy
     return ok;
 }
 
-// Each problem's words, in PromptProblem's order, and whether the device's name ends them.
-constexpr struct {
-    const char *text;
-    bool device;
-} kPromptProblemTexts[] = {
-    {"cannot read from the ", true},
-    {"cannot open the ", true},
-    {"cannot turn off echo on the ", true},
-    {"no input: the prompt got end of input", false},
-    {"the typed text is not valid Unicode", false},
-};
-
 bool readAtPrompt(const std::string &prompt, SecretBytes *secret, std::string *error) {
     PromptFailure failure;
     if (readHiddenLine(prompt, secret, &failure)) {
         return true;
     }
-    const auto &words = kPromptProblemTexts[static_cast<size_t>(failure.problem)];
-    *error = std::string(words.text) + (words.device ? kPromptDevice : "") +
-             (failure.system.empty() ? "" : ": " + failure.system);
+    *error = describePromptFailure(failure, kPromptDevice);
     return false;
 }
 
@@ -103,17 +101,16 @@ void dropFinalLineEnd(SecretBytes *bytes) {
 
 }  // namespace
 
+std::string describePromptFailure(const PromptFailure &failure, const char *device) {
+    const auto &words = kPromptProblemTexts[static_cast<size_t>(failure.problem)];
+    return std::string(words.text) + (words.device ? device : "") +
+           (failure.system.empty() ? "" : ": " + failure.system);
+}
+
 bool readPassword(const std::string &user, const std::string &file, SecretBytes *password,
                   std::string *error) {
-    std::string path = file.empty() ? "-" : file;
-    if (path == "-" && standardInputIsTerminal()) {
-        return readAtPrompt("Password for " + printableOrQuoted(user) + ": ", password, error);
-    }
-    if (!readFileOrStandardInput(path, false, password, error)) {
-        return false;
-    }
-    dropFinalLineEnd(password);
-    return true;
+    std::string prompt = "Password for " + printableOrQuoted(user) + ": ";
+    return readCredentialFile(file.empty() ? "-" : file, prompt.c_str(), password, error);
 }
 
 bool readCredentialFile(const std::string &path, const char *prompt, SecretBytes *secret,

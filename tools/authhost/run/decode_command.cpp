@@ -4,13 +4,13 @@
 
 #include <stdio.h>
 
-#include "model/status_names.h"
-#include "output/json_output.h"
-#include "output/report_delivery.h"
-#include "output/text_output.h"
 #include "platform/core_files.h"
-#include "platform/platform.h"
 #include "run/credential_input.h"
+#include "output/json_output.h"
+#include "platform/platform.h"
+#include "output/report_delivery.h"
+#include "model/status_names.h"
+#include "output/text_output.h"
 
 namespace qelvux::authhost {
 

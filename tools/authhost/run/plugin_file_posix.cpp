@@ -14,6 +14,13 @@
 #include "run/version_resource.h"
 
 namespace qelvux::authhost {
+namespace {
+
+int64_t modifiedAt(const struct stat &status) {
+    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+}  // namespace
 
 bool openFileForInspection(const std::string &path, PluginFile *file, std::string *reason) {
     // O_NONBLOCK: a FIFO put at the path must not hold authhost up; it is refused below.
@@ -30,8 +37,7 @@ bool openFileForInspection(const std::string &path, PluginFile *file, std::strin
     }
     file->handle = descriptor;
     file->facts.size = static_cast<uint64_t>(status.st_size);
-    file->modified =
-        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    file->modified = modifiedAt(status);
     return true;
 }
 
@@ -101,8 +107,7 @@ void pinHashedBytes(const std::vector<unsigned char> &bytes, PluginFile *file) {
         closePluginFile(file);
     }
     file->handle = pinned;
-    file->modified =
-        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    file->modified = modifiedAt(status);
 #else
     (void)bytes;
     (void)file;
@@ -141,9 +146,8 @@ bool pluginFileUnchanged(const PluginFile &file) {
     if (fstat(static_cast<int>(file.handle), &status) != 0) {
         return false;
     }
-    int64_t modified =
-        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    return static_cast<uint64_t>(status.st_size) == file.facts.size && modified == file.modified;
+    return static_cast<uint64_t>(status.st_size) == file.facts.size &&
+           modifiedAt(status) == file.modified;
 }
 
 bool readVersionResource(const std::string &, std::string *) {

@@ -10,11 +10,7 @@
 
 namespace {
 
-using qelvux::authhost::describePathFailure;
-using qelvux::authhost::folderOf;
-using qelvux::authhost::PathFailure;
-using qelvux::authhost::PathProblem;
-using qelvux::authhost::printableOrQuoted;
+using namespace qelvux::authhost;
 
 TEST(PrivateFile, EachPathProblemHasItsOwnWords) {
     struct Row {

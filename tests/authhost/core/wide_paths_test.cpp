@@ -85,7 +85,9 @@ const PathCall kPathCalls[] = {
      }},
     {"openRegularFile",
      [](const std::string &path, std::string *error) {
-         FILE *file = openRegularFile(path, error);
+         qelvux::authhost::PathFailure failure;
+         FILE *file = openRegularFile(path, &failure);
+         *error = qelvux::authhost::describePathFailure(path, failure);
          return file != nullptr && fclose(file) == 0;
      }},
     {"absoluteFilePath",

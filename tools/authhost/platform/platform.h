@@ -110,8 +110,8 @@ bool makeAndRemoveFile(const std::string &folder, PathFailure *failure);
 FILE *openFile(const std::string &path, const char *mode);
 
 // Opens a regular file for reading, binary; anything else (a FIFO, whose open would wait for a
-// writer, a device, a folder) is refused with a message and null.
-FILE *openRegularFile(const std::string &path, std::string *error);
+// writer, a device, a folder) is refused with null.
+FILE *openRegularFile(const std::string &path, PathFailure *failure);
 
 // The absolute path of an existing regular file, links resolved.
 bool absoluteFilePath(const std::string &path, std::string *absolute, PathFailure *failure);

@@ -341,17 +341,17 @@ FILE *openFile(const std::string &path, const char *mode) {
     return fopen(path.c_str(), mode);
 }
 
-FILE *openRegularFile(const std::string &path, std::string *error) {
+FILE *openRegularFile(const std::string &path, PathFailure *failure) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer; the type is checked on what was
     // opened, so a file swapped in meanwhile is seen too.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        *error = strerror(errno);
+        failWith(failure, PathProblem::kSystem, strerror(errno));
         return nullptr;
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = "not a regular file";
+        failWith(failure, PathProblem::kNotRegular);
         close(fd);
         return nullptr;
     }
@@ -359,7 +359,7 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
     FILE *file =
         flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
     if (file == nullptr) {
-        *error = strerror(errno);
+        failWith(failure, PathProblem::kSystem, strerror(errno));
         close(fd);
     }
     return file;

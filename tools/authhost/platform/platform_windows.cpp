@@ -336,14 +336,14 @@ FILE *openFile(const std::string &path, const char *mode) {
     return _wfopen(widePath(path).c_str(), wideMode.c_str());
 }
 
-FILE *openRegularFile(const std::string &path, std::string *error) {
+FILE *openRegularFile(const std::string &path, PathFailure *failure) {
     FILE *file = openFile(path, "rb");
     if (file == nullptr) {
-        *error = strerror(errno);
+        failWith(failure, PathProblem::kSystem, strerror(errno));
         return nullptr;
     }
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
-        *error = "not a regular file";
+        failWith(failure, PathProblem::kNotRegular);
         fclose(file);
         return nullptr;
     }

@@ -9,6 +9,7 @@
 
 #include "output/text_quote.h"
 #include "platform/platform.h"
+#include "run/private_file.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -63,10 +64,10 @@ bool readFileOrStandardInput(const std::string &path, bool regularOnly, SecretBy
         return readStream(stdin, "standard input", out, error);
     }
     std::string name = printableOrQuoted(path);
-    std::string reason;
-    FILE *file = regularOnly ? openRegularFile(path, &reason) : openFile(path, "rb");
+    PathFailure failure;
+    FILE *file = regularOnly ? openRegularFile(path, &failure) : openFile(path, "rb");
     if (file == nullptr) {
-        *error = name + ": " + (regularOnly ? reason : strerror(errno));
+        *error = regularOnly ? describePathFailure(path, failure) : name + ": " + strerror(errno);
         return false;
     }
     // A stdio buffer would keep a copy of the secret that nothing wipes.

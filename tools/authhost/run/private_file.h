@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // private_file.h - the token file, written the same way everywhere over the platform's
-// primitives: a new owner-only file beside the target, moved over it.
+// primitives: a new owner-only file beside the target, moved over it; and the words for what
+// the platform finds wrong with a path, which every reader of files in run/ uses.
 #ifndef AUTHHOST_PRIVATE_FILE_H
 #define AUTHHOST_PRIVATE_FILE_H
 

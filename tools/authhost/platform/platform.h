@@ -52,7 +52,7 @@ extern const char kPromptDevice[];
 // What is wrong with a path or a file made beside it, for the caller to word (run/
 // private_file.cpp), with the system's own reason where one applies.
 enum class PathProblem {
-    kSystem,  // the system's reason alone
+    kSystem,
     kNotAFolder,
     kNoFolder,  // missing, or not a folder
     kFolderNotWritable,
@@ -61,8 +61,8 @@ enum class PathProblem {
     kStickyOwner,  // another user's file in a sticky folder
     kCannotOpen,
     kUnresolved,
-    kNoAccessList,  // no owner-only access list could be made
-    kRefused,       // creating the file
+    kNoAccessList,
+    kRefused,
     kWriteFailed,
     kNotReplaced,
 };

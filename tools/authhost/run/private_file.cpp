@@ -54,15 +54,6 @@ std::string describePathFailure(const std::string &path, const PathFailure &fail
     return printableOrQuoted(path) + ": " + problemText(path, failure);
 }
 
-bool checkPrivateFileTarget(const std::string &path, std::string *error) {
-    PathFailure failure;
-    if (!privateFileTargetFits(path, &failure)) {
-        *error = describePathFailure(path, failure);
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // A new file that an end signal removes, as every failure does: nothing of the token outlives
@@ -80,8 +71,12 @@ bool createGuardedFile(const std::string &folder, NewFile *file, PathFailure *fa
 
 }  // namespace
 
-bool probePrivateFileFolder(const std::string &path, std::string *error) {
+bool checkPrivateFileTarget(const std::string &path, std::string *error) {
     PathFailure failure;
+    if (!privateFileTargetFits(path, &failure)) {
+        *error = describePathFailure(path, failure);
+        return false;
+    }
     if (!makeAndRemoveFile(folderOf(path), &failure)) {
         *error = cannotCreateBeside(path, failure);
         return false;

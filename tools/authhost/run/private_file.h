@@ -16,12 +16,10 @@ namespace qelvux::authhost {
 // "path: what is wrong", the path quoted where it needs to be.
 std::string describePathFailure(const std::string &path, const PathFailure &failure);
 
-// Whether path can take the token (privateFileTargetFits), false with the message.
+// Whether path can take the token (privateFileTargetFits), and its folder a file made the way
+// writePrivateFile makes its own: what the folder refuses (read-only, gone, out of space for
+// names) is refused before any secret is read. False with the message.
 bool checkPrivateFileTarget(const std::string &path, std::string *error);
-
-// Makes and removes a file beside path, the way writePrivateFile makes its own: what the folder
-// refuses (read-only, gone, out of space for names) is refused before any secret is read.
-bool probePrivateFileFolder(const std::string &path, std::string *error);
 
 // Writes the bytes to a new file that only its owner may read, in path's folder, then renames it
 // over path: whoever held the old file keeps only the old bytes, and a symbolic link put at path

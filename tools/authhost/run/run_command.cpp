@@ -144,8 +144,7 @@ bool checkOut(const Options &options, RunReport *report) {
         }
         return true;
     }
-    if (!checkPrivateFileTarget(options.outPath, &error) ||
-        !probePrivateFileFolder(options.outPath, &error)) {
+    if (!checkPrivateFileTarget(options.outPath, &error)) {
         report->result = Outcome::kInputFailed;
         report->message = "cannot write the token to --out: " + error;
         return false;

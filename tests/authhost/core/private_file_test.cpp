@@ -54,6 +54,9 @@ TEST(PrivateFile, NamesAreQuotedWhereTheyNeedToBe) {
               printableOrQuoted(path) + ": " + printableOrQuoted(folder) + " is not a folder");
     EXPECT_EQ(describePathFailure(path, {PathProblem::kNoFolder, ""}),
               printableOrQuoted(path) + ": no folder " + printableOrQuoted(folder));
+    EXPECT_EQ(describePathFailure(path, {PathProblem::kFolderNotWritable, "Permission denied"}),
+              printableOrQuoted(path) + ": the folder " + printableOrQuoted(folder) +
+                  " is not writable: Permission denied");
 }
 
 TEST(PrivateFile, FolderOfAPath) {

@@ -11,13 +11,13 @@ namespace qelvux::authhost {
 
 namespace {
 
-// Each problem's words, in PathProblem's order: "%s" stands for the system's reason, "%f" for
-// the folder and "%q" for the folder quoted where it needs to be.
+// Each problem's words, in PathProblem's order: "%s" stands for the system's reason and "%q"
+// for the folder, quoted where it needs to be.
 constexpr const char *kPathProblemTexts[] = {
     "%s",
     "%q is not a folder",
     "no folder %q",
-    "the folder %f is not writable: %s",
+    "the folder %q is not writable: %s",
     "a symbolic link; authhost does not write through one",
     "not a regular file",
     "belongs to another user, and the sticky folder lets only its owner replace it",
@@ -37,7 +37,7 @@ std::string problemText(const std::string &path, const PathFailure &failure) {
             text += *c;
         } else {
             ++c;
-            text += *c == 's' ? failure.system : *c == 'q' ? printableOrQuoted(folder) : folder;
+            text += *c == 's' ? failure.system : printableOrQuoted(folder);
         }
     }
     return text;

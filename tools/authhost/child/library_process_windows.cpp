@@ -12,7 +12,7 @@
 #include "child/library_process.h"
 #include "child/library_request.h"
 #include "child/library_token.h"
-#include "platform/windows_error.h"
+#include "platform/error_text_windows.h"
 
 namespace qelvux::authhost {
 namespace {

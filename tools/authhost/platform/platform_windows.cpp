@@ -14,7 +14,7 @@
 
 #include "platform/line_reader.h"
 #include "platform/platform.h"
-#include "platform/windows_error.h"
+#include "platform/error_text_windows.h"
 #include "wide_text_windows.h"
 
 namespace qelvux::authhost {

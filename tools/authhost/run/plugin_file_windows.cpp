@@ -3,7 +3,7 @@
 // and deleting denied to everyone else, so the loader maps the bytes that were hashed.
 #include <windows.h>
 
-#include "platform/windows_error.h"
+#include "platform/error_text_windows.h"
 #include "run/plugin_file_access.h"
 #include "wide_text_windows.h"
 

@@ -12,7 +12,7 @@
 #include "child/library_process.h"
 #include "child/library_request.h"
 #include "child/library_token.h"
-#include "platform/windows_error.h"
+#include "platform/error_text_windows.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -65,10 +65,7 @@ DWORD WINAPI readPipe(void *context) {
             SecureZeroMemory(chunk, count);
             continue;
         }
-        CapturedOutput &captured = *reader->captured;
-        size_t room = kMaxCapturedOutput - captured.bytes.size();
-        captured.bytes.append(reinterpret_cast<const char *>(chunk), count < room ? count : room);
-        captured.total += count;
+        keepCaptured(reader->captured, chunk, count);
     }
     return 0;
 }
@@ -138,12 +135,6 @@ void describeToken(const LibraryToken &token, RunReport *report) {
 }
 
 }  // namespace
-
-std::string signalDescription(int value) {
-    char text[48];
-    snprintf(text, sizeof text, "exception 0x%08x", static_cast<unsigned>(value));
-    return text;
-}
 
 int libraryProcessMain(const char *reportHandle) {
     SetErrorMode(kQuietErrorMode);

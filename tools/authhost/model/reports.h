@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "model/exit_codes.h"
 #include "host_interface.h"
-#include "run/plugin_file.h"
-#include "secret/secret_bytes.h"
+#include "model/exit_codes.h"
+#include "model/plugin_facts.h"
 #include "model/token_format.h"
+#include "secret/secret_bytes.h"
 
 namespace qelvux::authhost {
 
@@ -80,6 +80,13 @@ struct CapturedOutput {
 };
 
 constexpr size_t kMaxCapturedOutput = 4096;
+
+// Keeps what still fits of a chunk of the library's output, and counts all of it.
+inline void keepCaptured(CapturedOutput *captured, const void *chunk, size_t size) {
+    size_t room = kMaxCapturedOutput - captured->bytes.size();
+    captured->bytes.append(static_cast<const char *>(chunk), size < room ? size : room);
+    captured->total += size;
+}
 // What authhost keeps of the library's texts, whatever its process sends.
 constexpr size_t kMaxFaultsKept = 16;
 constexpr size_t kMaxLibraryText = 4096;
@@ -91,7 +98,7 @@ struct RunReport {
     bool demo = false;
     std::string pluginPath;  // as given, until inspected: then the absolute path
     bool pluginInspected = false;
-    PluginFile pluginFile;
+    PluginFacts pluginFile;
     CredentialSummary credential;
     bool hasTarget = false;
     std::string target;

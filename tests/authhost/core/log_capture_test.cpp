@@ -4,9 +4,12 @@
 // the count that says the stray ones, started again with each connection and each time it is
 // said.
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,5 +195,25 @@ TEST(LogCapture, EveryCallFromManyThreadsIsCountedOnce) {
     EXPECT_EQ(counted, size_t{kThreads} * kLinesEach);
     EXPECT_EQ(ownLost, 0u);
 }
+
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+// A library thread may still log while the process exits, as when the library ends the process
+// from its own code: at exit the capture closes under the lock, and the thread's later calls find
+// it closed.
+TEST(LogCaptureDeathTest, AThreadLoggingAsTheProcessExitsFindsTheCaptureClosed) {
+    EXPECT_EXIT(
+        {
+            startLogCapture();
+            std::thread([] {
+                for (;;) {
+                    logText("late");
+                }
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

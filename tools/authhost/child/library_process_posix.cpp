@@ -221,16 +221,6 @@ void setEnd(RunReport *report, int status) {
     }
 }
 
-}  // namespace
-
-std::string signalDescription(int value) {
-    const char *name = strsignal(value);
-    return "signal " + std::to_string(value) +
-           (name != nullptr ? std::string(" (") + name + ")" : "");
-}
-
-namespace {
-
 void closeAll(int (*ends)[2], int count) {
     for (int i = 0; i < count; ++i) {
         for (int side = 0; side < 2; ++side) {

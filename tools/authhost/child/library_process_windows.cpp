@@ -12,7 +12,7 @@
 #include "child/library_process.h"
 #include "child/library_request.h"
 #include "child/library_token.h"
-#include "platform/windows_error.h"
+#include "platform/error_text_windows.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -135,12 +135,6 @@ void describeToken(const LibraryToken &token, RunReport *report) {
 }
 
 }  // namespace
-
-std::string signalDescription(int value) {
-    char text[48];
-    snprintf(text, sizeof text, "exception 0x%08x", static_cast<unsigned>(value));
-    return text;
-}
 
 int libraryProcessMain(const char *reportHandle) {
     SetErrorMode(kQuietErrorMode);

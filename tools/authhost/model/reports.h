@@ -12,8 +12,8 @@
 
 #include "host_interface.h"
 #include "model/exit_codes.h"
+#include "model/plugin_facts.h"
 #include "model/token_format.h"
-#include "run/plugin_file.h"
 #include "secret/secret_bytes.h"
 
 namespace qelvux::authhost {
@@ -98,7 +98,7 @@ struct RunReport {
     bool demo = false;
     std::string pluginPath;  // as given, until inspected: then the absolute path
     bool pluginInspected = false;
-    PluginFile pluginFile;
+    PluginFacts pluginFile;
     CredentialSummary credential;
     bool hasTarget = false;
     std::string target;

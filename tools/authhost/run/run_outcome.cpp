@@ -6,9 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "child/library_process.h"
 #include "model/status_names.h"
 #include "output/text_quote.h"
+#include "platform/platform.h"
 
 namespace qelvux::authhost {
 namespace {

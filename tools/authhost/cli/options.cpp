@@ -42,103 +42,74 @@ std::string takeTimeout(Options *options, const std::string &value) {
         AUTHHOST_DEFAULT_TIMEOUT_SECONDS) ")"
 
 constexpr OptionRow kOptions[] = {
-    {.name = "--user",
-     .argument = "NAME",
-     .heading = "Credential (one of them; with none, a demo runs with a sample credential)",
-     .help = "authenticate as NAME with a password, read from\n"
-             "standard input when that is not a terminal (all\n"
-             "of it, less one final line end), else typed at a\n"
-             "prompt on the terminal without echo",
-     .value = &Options::user,
-     .chooses = CredentialSource::kUserPassword},
-    {.name = "--password-file",
-     .argument = "FILE",
-     .help = "with --user: the password from FILE (- for\n"
-             "standard input)",
-     .given = &Options::hasPasswordFile,
-     .value = &Options::passwordFile,
-     .needs = kStandardInput},
-    {.name = "--access-token-file",
-     .argument = "FILE",
-     .help = "the access token in FILE (- for standard\n"
-             "input, or a prompt when that is a terminal)",
-     .value = &Options::credentialFile,
-     .needs = kStandardInput,
-     .chooses = CredentialSource::kAccessTokenFile},
-    {.name = "--api-key-file",
-     .argument = "FILE",
-     .help = "the API key in FILE, read the same way",
-     .value = &Options::credentialFile,
-     .needs = kStandardInput,
-     .chooses = CredentialSource::kApiKeyFile},
-    {.name = "--allow-empty-secret",
-     .help = "send an empty password, token or key; without it\n"
-             "an empty one is an error (exit 4)",
-     .given = &Options::allowEmptySecret},
-    {.name = "--plugin",
-     .argument = "PATH",
-     .heading = "Connection",
-     .help = "the library to load, exactly that file (a bare name\n"
-             "is a file in the current folder); default:\n" AUTHHOST_LIBRARY " beside authhost",
-     .given = &Options::hasPluginPath,
-     .value = &Options::pluginPath,
-     .needs = "a file name"},
-    {.name = "--target",
-     .argument = "NAME",
-     .help = "the server principal name; the plug-in answers only\n"
-             "to QELVUXauth; default: none, which it answers\n"
-             "with its own name",
-     .given = &Options::hasTarget,
-     .value = &Options::target},
-    {.name = "--mutual",
-     .help = "ask for mutual authentication: two\n"
-             "gss_init_sec_context calls",
-     .given = &Options::mutual},
-    {.name = "--timeout",
-     .argument = "SECONDS",
-     .help = "end the library's process when the connection has\n"
-             "not finished after SECONDS " AUTHHOST_TIMEOUT_RANGE ";\n"
-             "time while authhost is stopped (Ctrl-Z) does not\n"
-             "count",
-     .take = takeTimeout},
-    {.name = "--in-process",
-     .help = "run the library inside authhost itself, to step\n"
-             "through it in a debugger; a crash or an exit there\n"
-             "ends authhost, and no time limit applies",
-     .given = &Options::inProcess},
-    {.name = "--out",
-     .argument = "FILE",
-     .heading = "Output",
-     .help = "write the raw token to FILE, a new file only its\n"
-             "owner may read, renamed over FILE; a failure or an\n"
-             "interrupt leaves the old file and no new one; -\n"
-             "writes it to standard output and the report to\n"
-             "standard error",
-     .given = &Options::hasOutPath,
-     .value = &Options::outPath,
-     .needs = "a file name, or - for standard output"},
-    {.name = "--json",
-     .help = "the report as one JSON document",
-     .forDecode = true,
-     .given = &Options::json},
-    {.name = "--reveal-secret",
-     .help = "show the secret's bytes; without it they never\n"
-             "appear (the JSON hex has them zeroed)",
-     .forDecode = true,
-     .given = &Options::revealSecret},
-    {.name = "--quiet",
-     .shortName = "-q",
-     .help = "print nothing; only the exit status tells",
-     .forDecode = true,
-     .given = &Options::quiet},
-    {.name = "--help",
-     .shortName = "-h",
-     .help = "display this help and exit",
-     .command = Command::kHelp},
-    {.name = "--version",
-     .shortName = "-V",
-     .help = "output version information and exit",
-     .command = Command::kVersion},
+    {"--user", "NAME",
+     "authenticate as NAME with a password, read from\n"
+     "standard input when that is not a terminal (all\n"
+     "of it, less one final line end), else typed at a\n"
+     "prompt on the terminal without echo",
+     nullptr, &Options::user, nullptr, false, nullptr,
+     "Credential (one of them; with none, a demo runs with a sample credential)",
+     CredentialSource::kUserPassword},
+    {"--password-file", "FILE",
+     "with --user: the password from FILE (- for\n"
+     "standard input)",
+     &Options::hasPasswordFile, &Options::passwordFile, kStandardInput},
+    {"--access-token-file", "FILE",
+     "the access token in FILE (- for standard\n"
+     "input, or a prompt when that is a terminal)",
+     nullptr, &Options::credentialFile, kStandardInput, false, nullptr, nullptr,
+     CredentialSource::kAccessTokenFile},
+    {"--api-key-file", "FILE", "the API key in FILE, read the same way", nullptr,
+     &Options::credentialFile, kStandardInput, false, nullptr, nullptr,
+     CredentialSource::kApiKeyFile},
+    {"--allow-empty-secret", nullptr,
+     "send an empty password, token or key; without it\n"
+     "an empty one is an error (exit 4)",
+     &Options::allowEmptySecret},
+    {"--plugin", "PATH",
+     "the library to load, exactly that file (a bare name\n"
+     "is a file in the current folder); default:\n" AUTHHOST_LIBRARY " beside authhost",
+     &Options::hasPluginPath, &Options::pluginPath, "a file name", false, nullptr, "Connection"},
+    {"--target", "NAME",
+     "the server principal name; the plug-in answers only\n"
+     "to QELVUXauth; default: none, which it answers\n"
+     "with its own name",
+     &Options::hasTarget, &Options::target},
+    {"--mutual", nullptr,
+     "ask for mutual authentication: two\n"
+     "gss_init_sec_context calls",
+     &Options::mutual},
+    {"--timeout", "SECONDS",
+     "end the library's process when the connection has\n"
+     "not finished after SECONDS " AUTHHOST_TIMEOUT_RANGE ";\n"
+     "time while authhost is stopped (Ctrl-Z) does not\n"
+     "count",
+     nullptr, nullptr, nullptr, false, nullptr, nullptr, CredentialSource::kDemo, Command::kRun,
+     takeTimeout},
+    {"--in-process", nullptr,
+     "run the library inside authhost itself, to step\n"
+     "through it in a debugger; a crash or an exit there\n"
+     "ends authhost, and no time limit applies",
+     &Options::inProcess},
+    {"--out", "FILE",
+     "write the raw token to FILE, a new file only its\n"
+     "owner may read, renamed over FILE; a failure or an\n"
+     "interrupt leaves the old file and no new one; -\n"
+     "writes it to standard output and the report to\n"
+     "standard error",
+     &Options::hasOutPath, &Options::outPath, "a file name, or - for standard output", false,
+     nullptr, "Output"},
+    {"--json", nullptr, "the report as one JSON document", &Options::json, nullptr, nullptr, true},
+    {"--reveal-secret", nullptr,
+     "show the secret's bytes; without it they never\n"
+     "appear (the JSON hex has them zeroed)",
+     &Options::revealSecret, nullptr, nullptr, true},
+    {"--quiet", nullptr, "print nothing; only the exit status tells", &Options::quiet, nullptr,
+     nullptr, true, "-q"},
+    {"--help", nullptr, "display this help and exit", nullptr, nullptr, nullptr, false, "-h",
+     nullptr, CredentialSource::kDemo, Command::kHelp},
+    {"--version", nullptr, "output version information and exit", nullptr, nullptr, nullptr, false,
+     "-V", nullptr, CredentialSource::kDemo, Command::kVersion},
 };
 
 const OptionRow *findOption(const std::string &name) {

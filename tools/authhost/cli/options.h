@@ -49,17 +49,17 @@ struct ParsedOptions {
 };
 
 // One row per option, as Heimdal's getarg keeps them: what the option sets, and how --help shows
-// it. Rows are in --help's order.
+// it. Rows are in --help's order; the fields most rows need come first.
 struct OptionRow {
-    const char *name = nullptr;       // "--quiet"
-    const char *shortName = nullptr;  // "-q"
-    const char *argument = nullptr;   // what --help calls the value; null: the option takes none
-    const char *heading = nullptr;    // --help's heading above this row
-    const char *help = nullptr;       // a line per '\n'
-    bool forDecode = false;           // meaningful with decode too, not only with a connection
-    bool Options::*given = nullptr;   // set when the option is given
+    const char *name = nullptr;             // "--quiet"
+    const char *argument = nullptr;         // what --help calls the value; null: it takes none
+    const char *help = nullptr;             // --help's text, a line per '\n'
+    bool Options::*given = nullptr;         // set when the option is given
     std::string Options::*value = nullptr;  // takes the value
     const char *needs = nullptr;            // what an empty value lacks; null: an empty one will do
+    bool forDecode = false;                 // meaningful with decode too
+    const char *shortName = nullptr;        // "-q"
+    const char *heading = nullptr;          // --help's heading above this row
     CredentialSource chooses = CredentialSource::kDemo;             // the credential it chooses
     Command command = Command::kRun;                                // the command it asks for
     std::string (*take)(Options *, const std::string &) = nullptr;  // a value of another type

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// credential_sources.h - the ways authhost comes by a credential and what each one hands the
-// plug-in, one row each: the command line, the run and the library's process read the same row.
+// credential_sources.h - the ways authhost comes by a credential and what each hands the plug-in,
+// one row each, which the run and the library's process both read.
 #ifndef AUTHHOST_CREDENTIAL_SOURCES_H
 #define AUTHHOST_CREDENTIAL_SOURCES_H
 

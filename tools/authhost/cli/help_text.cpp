@@ -143,6 +143,11 @@ constexpr char kRest[] =
     "  The token carries the secret unencrypted: treat an --out file like the\n"
     "  password, and delete it when done.\n";
 
+constexpr char kUnreadInput[] =
+    "Standard input that nothing reads is checked at the end for bytes a pipe\n"
+    "left there (a password piped in by mistake); an open pipe that shows none\n"
+    "within ";
+
 constexpr size_t kTextColumn = 26;  // where an option's text starts
 constexpr size_t kTextIndent = 28;  // and its further lines
 
@@ -173,21 +178,15 @@ std::string helpText() {
     std::string text = kIntro;
     appendOptions(&text);
     text += kAfterOptions;
-    text += "  a user ID or a password       at most " + std::to_string(kMaxUserIdBytes) +
-            " bytes\n"
-            "  an access token or an API key  at most " +
-            std::to_string(kMaxTokenOrKeyBytes) +
-            " bytes\n"
-            "  any input authhost reads      at most " +
-            limitText(kMaxInputBytes) +
-            "\n"
-            "  the --plugin file             at most " +
-            limitText(kMaxPluginFileBytes) +
-            ", else not read\n"
-            "Standard input that nothing reads is checked at the end for bytes a pipe\n"
-            "left there (a password piped in by mistake); an open pipe that shows none\n"
-            "within " +
-            std::to_string(kUnreadInputWaitMilliseconds) + " ms is let go without a word.\n";
+    const std::string bytes = " bytes\n";
+    text += "  a user ID or a password       at most " + std::to_string(kMaxUserIdBytes) + bytes;
+    text +=
+        "  an access token or an API key  at most " + std::to_string(kMaxTokenOrKeyBytes) + bytes;
+    text += "  any input authhost reads      at most " + limitText(kMaxInputBytes) + "\n";
+    text += "  the --plugin file             at most " + limitText(kMaxPluginFileBytes) +
+            ", else not read\n";
+    text += kUnreadInput + std::to_string(kUnreadInputWaitMilliseconds) +
+            " ms is let go without a word.\n";
     return text + kRest;
 }
 

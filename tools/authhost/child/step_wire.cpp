@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "child/wire_fields.h"
 
 namespace qelvux::authhost {
@@ -23,21 +25,94 @@ void appendRecord(WireTag tag, const SecretBytes &payload, SecretBytes *out) {
     out->append(payload.data(), payload.size());
 }
 
-void putStatusText(SecretBytes *out, const StatusText &text) {
-    putWireU32(out, text.asked);
-    putWireU32(out, text.displayMajor);
-    putWireU32(out, text.delivered);
-    putString(out, text.text);
+// Writes each field of a record as its fields() lists it.
+struct FieldWriter {
+    SecretBytes *out;
+
+    void operator()(const std::string &text) {
+        putString(out, text);
+    }
+    void operator()(uint32_t value) {
+        putWireU32(out, value);
+    }
+    void operator()(int32_t value) {
+        putWireU32(out, static_cast<uint32_t>(value));
+    }
+    void operator()(bool flag) {
+        putWireU32(out, flag);
+    }
+    void operator()(StepKind kind) {
+        putWireU32(out, kind == StepKind::kGssStatus);
+    }
+    template <class T>
+    void operator()(const std::vector<T> &items) {
+        putWireU32(out, static_cast<uint32_t>(items.size()));
+        for (const T &item : items) {
+            (*this)(item);
+        }
+    }
+    template <FieldRecord T>
+    void operator()(const T &record) {
+        T::fields(record, *this);
+    }
+};
+
+// The fewest bytes a value takes on the wire: every field is at least a 32-bit word.
+struct SmallestSize {
+    size_t bytes = 0;
+
+    template <class T>
+    void operator()(const T &value) {
+        if constexpr (FieldRecord<T>) {
+            T::fields(value, *this);
+        } else {
+            bytes += 4;
+        }
+    }
+};
+
+template <class T>
+size_t smallestSize() {
+    SmallestSize size;
+    size(T{});
+    return size.bytes;
 }
 
-StatusText readStatusText(WireReader *in) {
-    StatusText text;
-    text.asked = in->flag();
-    text.displayMajor = in->u32();
-    text.delivered = in->flag();
-    text.text = in->text();
-    return text;
-}
+struct FieldReader {
+    WireReader *in;
+
+    void operator()(std::string &text) {
+        text = in->text();
+    }
+    void operator()(uint32_t &value) {
+        value = in->u32();
+    }
+    void operator()(int32_t &value) {
+        value = in->i32();
+    }
+    void operator()(bool &flag) {
+        flag = in->flag();
+    }
+    void operator()(StepKind &kind) {
+        kind = in->flag() ? StepKind::kGssStatus : StepKind::kPluginCode;
+    }
+    template <class T>
+    void operator()(std::vector<T> &items) {
+        uint32_t count = in->u32();
+        // A count beyond what the rest could hold is a lie.
+        if (!in->ok || count > (in->size - in->at) / smallestSize<T>()) {
+            in->ok = false;
+            return;
+        }
+        for (uint32_t i = 0; i < count && in->ok; ++i) {
+            (*this)(items.emplace_back());
+        }
+    }
+    template <FieldRecord T>
+    void operator()(T &record) {
+        T::fields(record, *this);
+    }
+};
 
 }  // namespace
 
@@ -57,31 +132,7 @@ void encodeDone(uint32_t finalMajor, SecretBytes *out) {
 
 void encodeStep(const Step &step, SecretBytes *record) {
     SecretBytes payload;
-    SecretBytes *out = &payload;
-    putString(out, step.operation);
-    putString(out, step.what);
-    putWireU32(out, step.kind == StepKind::kGssStatus);
-    putWireU32(out, step.failed);
-    putWireU32(out, static_cast<uint32_t>(step.code));
-    putWireU32(out, step.hasErrorText);
-    putString(out, step.errorText);
-    putWireU32(out, static_cast<uint32_t>(step.errorTextLength));
-    putWireU32(out, step.major);
-    putWireU32(out, step.minorWritten);
-    putWireU32(out, step.minor);
-    putStatusText(out, step.majorText);
-    putStatusText(out, step.minorText);
-    putWireU32(out, static_cast<uint32_t>(step.log.size()));
-    for (const LogLine &line : step.log) {
-        putWireU32(out, static_cast<uint32_t>(line.level));
-        putString(out, line.text);
-        putWireU32(out, static_cast<uint32_t>(line.length));
-    }
-    putWireU32(out, static_cast<uint32_t>(step.notes.size()));
-    for (const std::string &note : step.notes) {
-        putString(out, note);
-    }
-    putString(out, step.hint);
+    FieldWriter{&payload}(step);
     appendRecord(WireTag::kStep, payload, record);
 }
 
@@ -119,39 +170,7 @@ bool decodeDone(const WireRecord &record, uint32_t *finalMajor) {
 
 bool decodeStep(const WireRecord &record, Step *step) {
     WireReader in{record.payload, record.size};
-    step->operation = in.text();
-    step->what = in.text();
-    step->kind = in.flag() ? StepKind::kGssStatus : StepKind::kPluginCode;
-    step->failed = in.flag();
-    step->code = in.i32();
-    step->hasErrorText = in.flag();
-    step->errorText = in.text();
-    step->errorTextLength = in.i32();
-    step->major = in.u32();
-    step->minorWritten = in.flag();
-    step->minor = in.u32();
-    step->majorText = readStatusText(&in);
-    step->minorText = readStatusText(&in);
-    uint32_t lines = in.u32();
-    // Each line takes at least 12 bytes: a count beyond what is left is a lie.
-    if (!in.ok || lines > (record.size - in.at) / 12) {
-        return false;
-    }
-    for (uint32_t i = 0; i < lines && in.ok; ++i) {
-        LogLine line;
-        line.level = in.i32();
-        line.text = in.text();
-        line.length = in.i32();
-        step->log.push_back(line);
-    }
-    uint32_t notes = in.u32();
-    if (!in.ok || notes > (record.size - in.at) / 4) {
-        return false;
-    }
-    for (uint32_t i = 0; i < notes && in.ok; ++i) {
-        step->notes.push_back(in.text());
-    }
-    step->hint = in.text();
+    FieldReader{&in}(*step);
     return in.ok && in.at == record.size;
 }
 

@@ -18,10 +18,24 @@
 
 namespace qelvux::authhost {
 
+// Each record of a step lists its fields once, in the order the wire carries them: a static
+// fields(record, visit) calls visit on every one. Encoding and decoding follow it, and a field
+// left out of it comes back from a round trip as its default, which the defaulted == sees.
+template <class T>
+concept FieldRecord = requires(T &record) { T::fields(record, [](auto &) {}); };
+
 struct LogLine {
     int32_t level = 0;
     std::string text;    // up to the terminating zero
     int32_t length = 0;  // as the plug-in reported it
+
+    template <class Self, class Visit>
+    static void fields(Self &line, Visit &&visit) {
+        visit(line.level);
+        visit(line.text);
+        visit(line.length);
+    }
+    bool operator==(const LogLine &) const = default;
 };
 
 // One answer of gss_display_status for a status.
@@ -30,13 +44,27 @@ struct StatusText {
     OM_uint32 displayMajor = 0;  // what gss_display_status itself returned
     bool delivered = false;
     std::string text;  // without the terminating zero that the buffer's length counts
+
+    template <class Self, class Visit>
+    static void fields(Self &status, Visit &&visit) {
+        visit(status.asked);
+        visit(status.displayMajor);
+        visit(status.delivered);
+        visit(status.text);
+    }
+    bool operator==(const StatusText &) const = default;
 };
+
+// Where a step's call words name its value: the renderers put it there, each quoted its way.
+constexpr char kNamedHere[] = "{}";
 
 enum class StepKind { kPluginCode, kGssStatus };
 
+// Every text in a step is raw, as the library's process sent it: the renderers make it safe.
 struct Step {
     std::string operation;  // the table slot's name, "gss_init_sec_context"
-    std::string what;       // the call's arguments in a few words
+    std::string what;       // the call's arguments in a few words, kNamedHere for named
+    std::string named;      // the user ID or target name the call was given
     StepKind kind = StepKind::kPluginCode;
     bool failed = false;
     // PluginCode steps
@@ -55,7 +83,36 @@ struct Step {
     // authhost's own sentence where the plug-in's fixed text misleads or leaves out the limit;
     // also among the notes.
     std::string hint;
+
+    template <class Self, class Visit>
+    static void fields(Self &step, Visit &&visit) {
+        visit(step.operation);
+        visit(step.what);
+        visit(step.kind);
+        visit(step.failed);
+        visit(step.code);
+        visit(step.hasErrorText);
+        visit(step.errorText);
+        visit(step.errorTextLength);
+        visit(step.major);
+        visit(step.minorWritten);
+        visit(step.minor);
+        visit(step.majorText);
+        visit(step.minorText);
+        visit(step.log);
+        visit(step.notes);
+        visit(step.hint);
+        visit(step.named);
+    }
+    bool operator==(const Step &) const = default;
 };
+
+// The call's words with the named value in its place, as a renderer shows the value.
+inline std::string callWords(const Step &step, const std::string &shownName) {
+    std::string words = step.what;
+    size_t at = words.find(kNamedHere);
+    return at == std::string::npos ? words : words.replace(at, sizeof kNamedHere - 1, shownName);
+}
 
 struct CredentialSummary {
     uint32_t kind = CRED_KIND_USERID_PASSWORD;
@@ -112,7 +169,7 @@ struct RunReport {
     OM_uint32 finalMajor = GSS_S_FAILURE;
     std::string currentCall;  // the call announced last
     bool loadFailed = false;
-    std::string loadFailure;  // the whole message, quoted where it quotes
+    std::string loadFailure;  // the whole message
     std::vector<std::string> faults;
     std::vector<OtherModule> otherModules;
     bool reportCorrupt = false;
@@ -129,10 +186,6 @@ struct RunReport {
     int endedProcesses = 0;    // processes the library started, still running at its end
     size_t faultsNotKept = 0;  // beyond kMaxFaultsKept
     int interruptedBy = 0;     // the end signal (SIGINT...) that cut the run short, or 0
-
-    // How much of the text report went out while the connection ran.
-    bool headerPrinted = false;
-    size_t stepsPrinted = 0;
 
     Outcome result = Outcome::kSuccess;
     std::string message;  // one line for people: what happened, or what went wrong

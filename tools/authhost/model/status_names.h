@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "host_interface.h"
 
 namespace qelvux::authhost {
@@ -18,6 +20,11 @@ const char *majorStatusName(OM_uint32 major);
 
 // "MINOR_NO_MEMORY"; "unknown minor status" beyond 8.
 const char *minorStatusName(OM_uint32 minor);
+
+// The name and the value, as the reports show a status: "PLUGIN_ERR_USERID (2)",
+// "GSS_S_BAD_NAME (0x00020000)".
+std::string pluginCodeText(int32_t code);
+std::string majorStatusText(OM_uint32 major);
 
 // True for the routine and calling errors; GSS_S_CONTINUE_NEEDED alone is no error.
 bool isGssError(OM_uint32 major);

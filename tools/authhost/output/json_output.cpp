@@ -40,7 +40,7 @@ void writeStep(JsonWriter *json, size_t number, const Step &step) {
     json->key("operation");
     json->string(step.operation);
     json->key("call");
-    json->string(step.what);
+    json->string(callWords(step, "\"" + step.named + "\""));
     json->key("ok");
     json->boolean(!step.failed);
     if (step.kind == StepKind::kPluginCode) {

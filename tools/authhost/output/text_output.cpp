@@ -23,30 +23,19 @@ std::string bytesCount(size_t count) {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
-std::string hex32(OM_uint32 value) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
-
 std::string describeStatusText(const StatusText &described) {
     if (described.delivered) {
         return quoted(described.text);
     }
-    return std::string("none: gss_display_status answered ") +
-           majorStatusName(described.displayMajor) + " (" + hex32(described.displayMajor) + ")";
+    return "none: gss_display_status answered " + majorStatusText(described.displayMajor);
 }
 
 void printStep(FILE *out, size_t number, const Step &step) {
-    std::string status;
-    if (step.kind == StepKind::kPluginCode) {
-        status = std::string(pluginCodeName(step.code)) + " (" + std::to_string(step.code) + ")";
-    } else {
-        status = std::string(majorStatusName(step.major)) + " (" + hex32(step.major) + ")";
-    }
-    fprintf(out, "%2zu %-30s %s%s\n", number, step.operation.c_str(), status.c_str(),
-            step.failed ? "  FAILED" : "");
-    detail(out, "call:", step.what);
+    std::string status =
+        step.kind == StepKind::kPluginCode ? pluginCodeText(step.code) : majorStatusText(step.major);
+    fprintf(out, "%2zu %-30s %s%s\n", number, printableOrQuoted(step.operation).c_str(),
+            status.c_str(), step.failed ? "  FAILED" : "");
+    detail(out, "call:", printableOrQuoted(callWords(step, quotedShort(step.named))));
     if (step.kind == StepKind::kPluginCode) {
         detail(out, "error text:",
                step.hasErrorText
@@ -71,7 +60,7 @@ void printStep(FILE *out, size_t number, const Step &step) {
                    ": " + quoted(line.text));
     }
     for (const std::string &note : step.notes) {
-        detail(out, "note:", note);
+        detail(out, "note:", printableOrQuoted(note));
     }
 }
 
@@ -190,7 +179,7 @@ void printProcessFacts(FILE *out, const RunReport &report) {
     }
     for (const std::string &fault : report.faults) {
         any = true;
-        fprintf(out, "fault       %s\n", fault.c_str());
+        fprintf(out, "fault       %s\n", printableOrQuoted(fault).c_str());
     }
     if (report.faultsNotKept > 0) {
         fprintf(out, "fault       and %zu more, not kept\n", report.faultsNotKept);
@@ -214,30 +203,49 @@ void printProcessFacts(FILE *out, const RunReport &report) {
         any = true;
         fprintf(out, "process     %s, %s\n", describeProcessEnd(report).c_str(),
                 report.currentCall.empty() ? "before its first call"
-                                           : ("during " + report.currentCall).c_str());
+                                           : ("during " + printableOrQuoted(report.currentCall)).c_str());
     }
     if (any) {
         fputc('\n', out);
     }
 }
 
+// How much of a run's text report went out while its connection ran: the renderer's to know,
+// not the report's. One run is streamed at a time; printing it whole ends its stream.
+struct Progress {
+    const RunReport *report = nullptr;
+    bool headerPrinted = false;
+    size_t stepsPrinted = 0;
+};
+Progress g_progress;
+
+Progress &progressOf(const RunReport &report) {
+    if (g_progress.report != &report) {
+        g_progress = Progress{&report};
+    }
+    return g_progress;
+}
+
 }  // namespace
 
-void printRunProgress(FILE *out, RunReport *report) {
-    if (!report->headerPrinted) {
+void printRunProgress(FILE *out, const RunReport *report) {
+    Progress &progress = progressOf(*report);
+    if (!progress.headerPrinted) {
         printRunHeader(out, *report);
-        report->headerPrinted = true;
+        progress.headerPrinted = true;
     }
-    printRemainingSteps(out, *report, report->stepsPrinted);
-    report->stepsPrinted = report->steps.size();
+    printRemainingSteps(out, *report, progress.stepsPrinted);
+    progress.stepsPrinted = report->steps.size();
     fflush(out);
 }
 
 void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
-    if (!report.headerPrinted) {
+    Progress progress = progressOf(report);
+    g_progress = Progress{};
+    if (!progress.headerPrinted) {
         printRunHeader(out, report);
     }
-    printRemainingSteps(out, report, report.stepsPrinted);
+    printRemainingSteps(out, report, progress.stepsPrinted);
     if (!report.steps.empty()) {
         fputc('\n', out);
     }

@@ -11,7 +11,7 @@
 namespace qelvux::authhost {
 
 // The header and the steps not yet printed, flushed: called as the connection goes on.
-void printRunProgress(FILE *out, RunReport *report);
+void printRunProgress(FILE *out, const RunReport *report);
 // Whatever printRunProgress has not printed yet, then the rest of the report.
 void printRunText(FILE *out, const RunReport &report, bool revealSecret);
 void printDecodeText(FILE *out, const DecodeReport &report, bool revealSecret);

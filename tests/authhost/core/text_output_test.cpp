@@ -57,9 +57,9 @@ TEST(Renderers, TheTextReportQuotesEveryTextOfTheLibrary) {
     EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos) << text;
     for (const char *shown :
          {" \"op\\x1b[2J\" ", "call:       user \"a\\x1b\" (2 bytes)\n",
-          "error text: \"bad\\x1b[31m\", length 0\n", "log:        level 1, length 7: \"log\\x1b]0;\"\n",
-          "note:       \"note\\x07\"\n", "fault       \"fault\\x1b[2J\"\n",
-          "during \"call\\x1b]0;\"\n"}) {
+          "error text: \"bad\\x1b[31m\", length 0\n",
+          "log:        level 1, length 7: \"log\\x1b]0;\"\n", "note:       \"note\\x07\"\n",
+          "fault       \"fault\\x1b[2J\"\n", "during \"call\\x1b]0;\"\n"}) {
         EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
     }
 }

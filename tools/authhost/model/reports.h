@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "model/exit_codes.h"
 #include "host_interface.h"
+#include "model/exit_codes.h"
+#include "model/token_format.h"
 #include "run/plugin_file.h"
 #include "secret/secret_bytes.h"
-#include "model/token_format.h"
 
 namespace qelvux::authhost {
 
@@ -22,7 +22,9 @@ namespace qelvux::authhost {
 // fields(record, visit) calls visit on every one. Encoding and decoding follow it, and a field
 // left out of it comes back from a round trip as its default, which the defaulted == sees.
 template <class T>
-concept FieldRecord = requires(T &record) { T::fields(record, [](auto &) {}); };
+concept FieldRecord = requires(T &record) {
+    T::fields(record, [](auto &) {});
+};
 
 struct LogLine {
     int32_t level = 0;

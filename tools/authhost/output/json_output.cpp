@@ -2,8 +2,8 @@
 // json_output.cpp - member names are camelCase and stable; absent facts are null, not missing.
 #include "output/json_output.h"
 
-#include "output/json_writer.h"
 #include "model/status_names.h"
+#include "output/json_writer.h"
 
 namespace qelvux::authhost {
 namespace {

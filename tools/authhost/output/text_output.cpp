@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "output/hex_dump.h"
-#include "run/run_outcome.h"
 #include "model/status_names.h"
+#include "output/hex_dump.h"
 #include "output/text_quote.h"
+#include "run/run_outcome.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -31,8 +31,8 @@ std::string describeStatusText(const StatusText &described) {
 }
 
 void printStep(FILE *out, size_t number, const Step &step) {
-    std::string status =
-        step.kind == StepKind::kPluginCode ? pluginCodeText(step.code) : majorStatusText(step.major);
+    std::string status = step.kind == StepKind::kPluginCode ? pluginCodeText(step.code)
+                                                            : majorStatusText(step.major);
     fprintf(out, "%2zu %-30s %s%s\n", number, printableOrQuoted(step.operation).c_str(),
             status.c_str(), step.failed ? "  FAILED" : "");
     detail(out, "call:", printableOrQuoted(callWords(step, quotedShort(step.named))));
@@ -202,8 +202,9 @@ void printProcessFacts(FILE *out, const RunReport &report) {
         report.result == Outcome::kLibraryFailed) {
         any = true;
         fprintf(out, "process     %s, %s\n", describeProcessEnd(report).c_str(),
-                report.currentCall.empty() ? "before its first call"
-                                           : ("during " + printableOrQuoted(report.currentCall)).c_str());
+                report.currentCall.empty()
+                    ? "before its first call"
+                    : ("during " + printableOrQuoted(report.currentCall)).c_str());
     }
     if (any) {
         fputc('\n', out);

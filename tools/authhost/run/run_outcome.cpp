@@ -57,9 +57,9 @@ bool judgeProcess(RunReport *report) {
              "cannot watch the library's process to its end: " + report->watchError);
         return false;
     }
-    std::string where =
-        report->currentCall.empty() ? "before its first call"
-                                    : "during " + printableOrQuoted(report->currentCall);
+    std::string where = report->currentCall.empty()
+                            ? "before its first call"
+                            : "during " + printableOrQuoted(report->currentCall);
     if (report->reportCorrupt) {
         fail(report, Outcome::kLibraryFailed,
              "the library's process sent a report that cannot be read, " + where);

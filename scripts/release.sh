@@ -230,13 +230,13 @@ run_in_folder() {
 
 # build_release PRESET DEBUG_ARCHIVE [TOOLCHAIN]: configure and build from scratch, package
 # with cpack, and put the debug component's files in DEBUG_ARCHIVE (.tar.gz or .zip). With a
-# toolchain file of scripts/buildroot the steps run with the build root's tools.
+# build-root toolchain file of cmake/toolchains the steps run with the build root's tools.
 build_release() {
   local preset=$1 debug_archive=$2 toolchain=${3:-}
   local dir=$tree/build-$preset runner=() options=() at=$tree install_runner=()
   if [ -n "$toolchain" ]; then
     runner=(buildroot_run "$root" "$source")
-    options=("-DCMAKE_TOOLCHAIN_FILE=$tree/scripts/buildroot/$toolchain")
+    options=("-DCMAKE_TOOLCHAIN_FILE=$tree/cmake/toolchains/$toolchain")
   fi
   if [ "$preset" = release-windows ]; then
     # clang writes each compile's command line, folders and all, into the PDBs: the Windows
@@ -288,12 +288,12 @@ build_release() {
   )
 }
 
-build_release release "qelvuxauth-$version-linux-x86_64-debug.tar.gz" toolchain-x86_64.cmake &
+build_release release "qelvuxauth-$version-linux-x86_64-debug.tar.gz" buildroot-x86_64.cmake &
 linux=$!
 build_release release-windows "qelvuxauth-$version-windows-x64-debug.zip" &
 windows=$!
 build_release release-arm64 "qelvuxauth-$version-linux-aarch64-debug.tar.gz" \
-  toolchain-aarch64.cmake &
+  buildroot-aarch64.cmake &
 arm64=$!
 status=0
 wait $linux || status=1

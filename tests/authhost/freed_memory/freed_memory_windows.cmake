@@ -7,12 +7,8 @@
 #         -P freed_memory_windows.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(input IN ITEMS AUTHHOST LEAKY_PROGRAM EMULATOR WORK_DIR)
-  if(NOT DEFINED ${input})
-    message(FATAL_ERROR "freed_memory_windows.cmake needs -D${input}=...")
-  endif()
-endforeach()
-string(REPLACE "|" ";" emulator "${EMULATOR}")
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/check_script.cmake)
+require_inputs(freed_memory_windows.cmake AUTHHOST LEAKY_PROGRAM EMULATOR WORK_DIR)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -80,15 +76,8 @@ function(run)
   elseif(NOT DEFINED arg_FINDINGS AND NOT findings STREQUAL "")
     list(APPEND problems "the secret was left behind")
   endif()
-  if(problems)
-    string(REPLACE ";" "; " problems "${problems}")
-    message("FAIL ${arg_NAME}: ${problems}\n--- findings:\n${findings}"
-            "--- standard output:\n${out}--- standard error:\n${err}")
-    math(EXPR count "${failures} + 1")
-    set(failures ${count} PARENT_SCOPE)
-  else()
-    message("ok   ${arg_NAME}")
-  endif()
+  set(found_text "--- findings:\n${findings}")
+  finish_row(${arg_NAME} DETAIL found_text)
 endfunction()
 
 # The hook is worth only what it sees: C and C++ blocks, a block realloc moved, the UTF-16 the

@@ -15,10 +15,10 @@
 #include <sys/prctl.h>
 #endif
 
-#include "platform/end_signals.h"
 #include "child/library_process.h"
 #include "child/library_sandbox.h"
 #include "child/record_sender.h"
+#include "platform/end_signals.h"
 #include "platform/running_clock.h"
 
 namespace qelvux::authhost {
@@ -196,10 +196,7 @@ void readFrom(Stream *stream, ReportAssembly *assembly) {
         wipeMemory(chunk, size);
         return;
     }
-    CapturedOutput &captured = *stream->captured;
-    size_t room = kMaxCapturedOutput - captured.bytes.size();
-    captured.bytes.append(reinterpret_cast<const char *>(chunk), size < room ? size : room);
-    captured.total += size;
+    keepCaptured(stream->captured, chunk, size);
 }
 
 // What is in the pipe now, not what may come: bounded, so a flooding library cannot hold an

@@ -65,10 +65,7 @@ DWORD WINAPI readPipe(void *context) {
             SecureZeroMemory(chunk, count);
             continue;
         }
-        CapturedOutput &captured = *reader->captured;
-        size_t room = kMaxCapturedOutput - captured.bytes.size();
-        captured.bytes.append(reinterpret_cast<const char *>(chunk), count < room ? count : room);
-        captured.total += count;
+        keepCaptured(reader->captured, chunk, count);
     }
     return 0;
 }

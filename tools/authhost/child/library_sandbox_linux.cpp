@@ -109,6 +109,13 @@ bool setLimit(int resource, rlim_t value) {
     return setrlimit(resource, &limit) == 0;
 }
 
+// The first process of a PID namespace is 1 in it, and the keeper's other namespaces came with
+// that one. Only there may it mount or signal every process: anywhere else both would reach the
+// machine's own.
+bool firstOfItsNamespace() {
+    return getpid() == 1;
+}
+
 }  // namespace
 
 void prepareForKeeper() {
@@ -150,6 +157,9 @@ bool enterKeeper(const SandboxFacts &facts) {
         prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
         return true;
     }
+    if (!firstOfItsNamespace()) {
+        return false;
+    }
     // The terminals other sessions hold are not there to open by name. The kernel ignores the
     // source and type of a propagation change; named all the same, as checkers read them.
     if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
@@ -185,7 +195,7 @@ KeeperReport keepLibraryProcess(pid_t library, bool inPidNamespace) {
             break;
         }
     }
-    if (!inPidNamespace) {
+    if (!inPidNamespace || !firstOfItsNamespace()) {
         report.endedProcesses = endEveryChild();
         return report;
     }

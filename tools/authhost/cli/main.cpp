@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "run/decode_command.h"
-#include "model/exit_codes.h"
-#include "cli/help_text.h"
 #include "child/library_process.h"
+#include "cli/help_text.h"
 #include "cli/options.h"
+#include "model/exit_codes.h"
 #include "platform/platform.h"
-#include "run/run_command.h"
-#include "secret/secret_bytes.h"
 #include "platform/startup_environment.h"
+#include "run/commands.h"
+#include "secret/secret_bytes.h"
 
 namespace {
 

@@ -16,34 +16,19 @@ enum ExitCode : int {
     kExitLibraryFailed = 6,  // the library crashed, exited, hung or broke the host's contract
 };
 
-enum class Outcome {
-    kSuccess,
-    kRefused,
-    kUsage,
-    kLoadFailed,
-    kInputFailed,
-    kMalformed,
-    kLibraryFailed
+// Each outcome is its exit status.
+enum class Outcome : int {
+    kSuccess = kExitOk,
+    kRefused = kExitRefused,
+    kUsage = kExitUsage,
+    kLoadFailed = kExitLoad,
+    kInputFailed = kExitInput,
+    kMalformed = kExitMalformed,
+    kLibraryFailed = kExitLibraryFailed,
 };
 
 constexpr int exitStatus(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::kSuccess:
-            return kExitOk;
-        case Outcome::kRefused:
-            return kExitRefused;
-        case Outcome::kUsage:
-            return kExitUsage;
-        case Outcome::kLoadFailed:
-            return kExitLoad;
-        case Outcome::kInputFailed:
-            return kExitInput;
-        case Outcome::kMalformed:
-            return kExitMalformed;
-        case Outcome::kLibraryFailed:
-            return kExitLibraryFailed;
-    }
-    return kExitInput;
+    return static_cast<int>(outcome);
 }
 
 }  // namespace qelvux::authhost

@@ -60,44 +60,30 @@ struct Bytes {
     }
 };
 
-const char *elfMachineName(uint64_t machine) {
-    switch (machine) {
-        case 3:
-            return "Intel 80386";
-        case 8:
-            return "MIPS";
-        case 20:
-            return "PowerPC";
-        case 21:
-            return "PowerPC64";
-        case 22:
-            return "IBM S/390";
-        case 40:
-            return "ARM";
-        case 62:
-            return "x86-64";
-        case 183:
-            return "AArch64";
-        case 243:
-            return "RISC-V";
-        default:
-            return nullptr;
-    }
-}
+struct MachineName {
+    uint64_t machine;
+    const char *name;
+};
 
-const char *peMachineName(uint64_t machine) {
-    switch (machine) {
-        case 0x14c:
-            return "x86";
-        case 0x8664:
-            return "x86-64";
-        case 0xaa64:
-            return "ARM64";
-        case 0x1c4:
-            return "ARM";
-        default:
-            return nullptr;
+constexpr MachineName kElfMachines[] = {
+    {3, "Intel 80386"}, {8, "MIPS"},    {20, "PowerPC"},  {21, "PowerPC64"}, {22, "IBM S/390"},
+    {40, "ARM"},        {62, "x86-64"}, {183, "AArch64"}, {243, "RISC-V"},
+};
+constexpr MachineName kPeMachines[] = {
+    {0x14c, "x86"},
+    {0x8664, "x86-64"},
+    {0xaa64, "ARM64"},
+    {0x1c4, "ARM"},
+};
+
+template <size_t N>
+const char *machineName(const MachineName (&table)[N], uint64_t machine) {
+    for (const MachineName &row : table) {
+        if (row.machine == machine) {
+            return row.name;
+        }
     }
+    return nullptr;
 }
 
 std::string machineText(const char *name, uint64_t machine) {
@@ -143,39 +129,45 @@ bool findVersionNote(const Bytes &file, uint64_t offset, uint64_t size, uint64_t
     return false;
 }
 
+// Where a table of ELF headers is and where a note's place is in one of its entries, for one
+// class: offsets in the file header and in an entry.
+struct NoteHeaders {
+    uint64_t table, entrySize, count;  // the table's offset, its entries' size and their count
+    uint64_t entryBytes;               // the least an entry of this class holds
+    uint64_t type, noteType;           // where an entry's type is, and a note's type
+    uint64_t offset, size, align;      // where the entry's file offset, size and alignment are
+    int width;                         // of the table's offset and of offset, size and align
+};
+
+constexpr NoteHeaders kPrograms64 = {32, 54, 56, 56, 0, kElfProgramNote, 8, 32, 48, 8};
+constexpr NoteHeaders kPrograms32 = {28, 42, 44, 32, 0, kElfProgramNote, 4, 16, 28, 4};
+constexpr NoteHeaders kSections64 = {40, 58, 60, 64, 4, kElfSectionNote, 24, 32, 48, 8};
+constexpr NoteHeaders kSections32 = {32, 46, 48, 40, 4, kElfSectionNote, 16, 20, 32, 4};
+
+bool findVersionNoteIn(const Bytes &file, const NoteHeaders &headers, std::string *mark) {
+    uint64_t table = file.word(headers.table, headers.width);
+    uint64_t entrySize = file.word(headers.entrySize, 2);
+    uint64_t count = file.word(headers.count, 2);
+    for (uint64_t i = 0; i < count && entrySize > 0; ++i) {
+        uint64_t entry = table + i * entrySize;
+        if (!file.has(entry, headers.entryBytes) ||
+            file.word(entry + headers.type, 4) != headers.noteType) {
+            continue;
+        }
+        if (findVersionNote(file, file.word(entry + headers.offset, headers.width),
+                            file.word(entry + headers.size, headers.width),
+                            file.word(entry + headers.align, headers.width), mark)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program headers first: a stripped library has no section headers.
 void readElfVersion(const Bytes &file, bool is64, LibraryImage *image) {
-    uint64_t programs = file.word(is64 ? 32 : 28, is64 ? 8 : 4);
-    uint64_t programSize = file.word(is64 ? 54 : 42, 2);
-    uint64_t programCount = file.word(is64 ? 56 : 44, 2);
-    for (uint64_t i = 0; i < programCount && programSize > 0; ++i) {
-        uint64_t entry = programs + i * programSize;
-        if (!file.has(entry, is64 ? 56 : 32) || file.word(entry, 4) != kElfProgramNote) {
-            continue;
-        }
-        uint64_t offset = file.word(entry + (is64 ? 8 : 4), is64 ? 8 : 4);
-        uint64_t size = file.word(entry + (is64 ? 32 : 16), is64 ? 8 : 4);
-        uint64_t align = file.word(entry + (is64 ? 48 : 28), is64 ? 8 : 4);
-        if (findVersionNote(file, offset, size, align, &image->versionMark)) {
-            image->hasVersionMark = true;
-            return;
-        }
-    }
-    uint64_t sections = file.word(is64 ? 40 : 32, is64 ? 8 : 4);
-    uint64_t sectionSize = file.word(is64 ? 58 : 46, 2);
-    uint64_t sectionCount = file.word(is64 ? 60 : 48, 2);
-    for (uint64_t i = 0; i < sectionCount && sectionSize > 0; ++i) {
-        uint64_t entry = sections + i * sectionSize;
-        if (!file.has(entry, is64 ? 64 : 40) || file.word(entry + 4, 4) != kElfSectionNote) {
-            continue;
-        }
-        uint64_t offset = file.word(entry + (is64 ? 24 : 16), is64 ? 8 : 4);
-        uint64_t size = file.word(entry + (is64 ? 32 : 20), is64 ? 8 : 4);
-        uint64_t align = file.word(entry + (is64 ? 48 : 32), is64 ? 8 : 4);
-        if (findVersionNote(file, offset, size, align, &image->versionMark)) {
-            image->hasVersionMark = true;
-            return;
-        }
-    }
+    image->hasVersionMark =
+        findVersionNoteIn(file, is64 ? kPrograms64 : kPrograms32, &image->versionMark) ||
+        findVersionNoteIn(file, is64 ? kSections64 : kSections32, &image->versionMark);
 }
 
 LibraryImage inspectElf(const Bytes &raw) {
@@ -198,7 +190,7 @@ LibraryImage inspectElf(const Bytes &raw) {
                                           : "file of type " + std::to_string(type);
     image.description = std::string("ELF ") + (is64 ? "64" : "32") + "-bit " +
                         (file.bigEndian ? "MSB " : "LSB ") + kind + ", " +
-                        machineText(elfMachineName(machine), machine);
+                        machineText(machineName(kElfMachines, machine), machine);
     if (!kHostIsElf) {
         image.problem = "this authhost loads Windows DLLs";
     } else if (type != kElfShared) {
@@ -226,7 +218,7 @@ LibraryImage inspectPe(const Bytes &file) {
     bool isDll = (characteristics & 0x2000) != 0;
     image.description = std::string(magic == 0x20b ? "PE32+" : "PE32") + " " +
                         (isDll ? "DLL" : "executable") + ", " +
-                        machineText(peMachineName(machine), machine);
+                        machineText(machineName(kPeMachines, machine), machine);
     if (kHostIsElf) {
         image.problem = "a Windows library; this authhost loads ELF shared objects";
     } else if (!isDll) {
@@ -243,10 +235,11 @@ LibraryImage inspectPe(const Bytes &file) {
 
 std::string expectedLibraryDescription() {
     if (!kHostIsElf) {
-        return "PE32+ DLL, " + machineText(peMachineName(kHostPeMachine), kHostPeMachine);
+        return "PE32+ DLL, " +
+               machineText(machineName(kPeMachines, kHostPeMachine), kHostPeMachine);
     }
     return std::string("ELF 64-bit ") + (kHostBigEndian ? "MSB" : "LSB") + " shared object, " +
-           machineText(elfMachineName(kHostElfMachine), kHostElfMachine);
+           machineText(machineName(kElfMachines, kHostElfMachine), kHostElfMachine);
 }
 
 LibraryImage inspectLibraryImage(const unsigned char *bytes, size_t size) {

@@ -139,6 +139,13 @@ struct CapturedOutput {
 };
 
 constexpr size_t kMaxCapturedOutput = 4096;
+
+// Keeps what still fits of a chunk of the library's output, and counts all of it.
+inline void keepCaptured(CapturedOutput *captured, const void *chunk, size_t size) {
+    size_t room = kMaxCapturedOutput - captured->bytes.size();
+    captured->bytes.append(static_cast<const char *>(chunk), size < room ? size : room);
+    captured->total += size;
+}
 // What authhost keeps of the library's texts, whatever its process sends.
 constexpr size_t kMaxFaultsKept = 16;
 constexpr size_t kMaxLibraryText = 4096;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // decode_command.cpp - reads the file, decodes it, prints the structure or the broken rule.
-#include "run/decode_command.h"
+#include "run/commands.h"
 
 #include <stdio.h>
 

@@ -3,7 +3,7 @@
 // --out folder, the plug-in file); the credential is read before the plug-in is loaded, so a
 // prompt comes first and a bad file costs nothing; the secret is wiped as soon as the connection
 // is done.
-#include "run/run_command.h"
+#include "run/commands.h"
 
 #include <stdio.h>
 

@@ -1,4 +1,4 @@
-# toolchain-linux-cross.cmake - the part the Linux cross toolchains share: Debian's cross gcc for
+# linux-cross.cmake - the part the Linux cross toolchains share: Debian's cross gcc for
 # QELVUX_CROSS_TRIPLET, its sysroot, and qemu-user to run what is built. Included by the
 # toolchain file of each target after it sets CMAKE_SYSTEM_PROCESSOR and QELVUX_CROSS_TRIPLET.
 set(CMAKE_SYSTEM_NAME Linux)

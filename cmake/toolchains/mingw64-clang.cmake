@@ -1,4 +1,4 @@
-# toolchain-mingw64-clang.cmake - cross-builds 64-bit Windows binaries with clang and lld against
+# mingw64-clang.cmake - cross-builds 64-bit Windows binaries with clang and lld against
 # MinGW-w64's headers, C runtime, libstdc++ and libgcc, with CodeView debug information in a PDB
 # beside each image; runs them under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -50,4 +50,4 @@ foreach(kind IN ITEMS EXE SHARED MODULE)
 endforeach()
 
 # Every executable that CTest starts goes through Wine, in a prefix of the build's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)

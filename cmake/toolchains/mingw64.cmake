@@ -1,4 +1,4 @@
-# toolchain-mingw64.cmake - cross-builds 64-bit Windows binaries with MinGW-w64 and runs them
+# mingw64.cmake - cross-builds 64-bit Windows binaries with MinGW-w64 and runs them
 # under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -30,4 +30,4 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "${qelvux_windows_version}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${qelvux_windows_version}")
 
 # Every executable that CTest starts goes through Wine, in a prefix of the build's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)

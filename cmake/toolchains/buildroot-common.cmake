@@ -1,6 +1,6 @@
-# toolchain-common.cmake - the part both build-root toolchains share: every tool of
+# buildroot-common.cmake - the part both build-root toolchains share: every tool of
 # QELVUX_BUILDROOT_TRIPLET from the root, and nothing searched for on this machine.
-set(tools ${CMAKE_CURRENT_LIST_DIR}/bin/${QELVUX_BUILDROOT_TRIPLET})
+set(tools ${CMAKE_CURRENT_LIST_DIR}/../../scripts/buildroot/bin/${QELVUX_BUILDROOT_TRIPLET})
 set(CMAKE_C_COMPILER ${tools}-gcc)
 set(CMAKE_CXX_COMPILER ${tools}-g++)
 set(CMAKE_AR ${tools}-ar CACHE FILEPATH "Archiver")

@@ -22,9 +22,6 @@ namespace qelvux::authhost {
 bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &secret,
                           int timeoutSeconds, ReportAssembly *assembly);
 
-// "signal 11 (Segmentation fault)"; on Windows the exception code.
-std::string signalDescription(int value);
-
 #if defined(_WIN32)
 // authhost.exe started as the library's process: argv[1] is kLibraryProcessArgument, argv[2]
 // the inherited handle its records go to. Does not return.

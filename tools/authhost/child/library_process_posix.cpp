@@ -218,18 +218,11 @@ void setEnd(RunReport *report, int status) {
     } else if (WIFSIGNALED(status)) {
         report->processEnd = ProcessEnd::kSignalled;
         report->processValue = WTERMSIG(status);
+        const char *name = strsignal(report->processValue);
+        report->processSignal = "signal " + std::to_string(report->processValue) +
+                                (name != nullptr ? std::string(" (") + name + ")" : "");
     }
 }
-
-}  // namespace
-
-std::string signalDescription(int value) {
-    const char *name = strsignal(value);
-    return "signal " + std::to_string(value) +
-           (name != nullptr ? std::string(" (") + name + ")" : "");
-}
-
-namespace {
 
 void closeAll(int (*ends)[2], int count) {
     for (int i = 0; i < count; ++i) {

@@ -136,12 +136,6 @@ void describeToken(const LibraryToken &token, RunReport *report) {
 
 }  // namespace
 
-std::string signalDescription(int value) {
-    char text[48];
-    snprintf(text, sizeof text, "exception 0x%08x", static_cast<unsigned>(value));
-    return text;
-}
-
 int libraryProcessMain(const char *reportHandle) {
     SetErrorMode(kQuietErrorMode);
     SetUnhandledExceptionFilter(endOnCrash);
@@ -282,6 +276,9 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         bool exception = (code & 0xC0000000u) == 0xC0000000u;
         report.processEnd = exception ? ProcessEnd::kSignalled : ProcessEnd::kExited;
         report.processValue = static_cast<int>(code);
+        char signal[48];
+        snprintf(signal, sizeof signal, "exception 0x%08x", static_cast<unsigned>(code));
+        report.processSignal = exception ? signal : "";
     }
     // Whatever the child started goes with it, and so do the pipes they held.
     if (job != nullptr) {

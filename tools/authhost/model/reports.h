@@ -183,7 +183,9 @@ struct RunReport {
     std::vector<OtherModule> otherModules;
     bool reportCorrupt = false;
     ProcessEnd processEnd = ProcessEnd::kNotWatched;
-    int processValue = 0;      // the exit status or the signal number
+    int processValue = 0;  // the exit status or the signal number
+    // What killed it, for people: "signal 11 (Segmentation fault)", "exception 0xc0000005".
+    std::string processSignal;
     std::string processError;  // why the process could not be started
     std::string watchError;    // why its end could not be seen (it was reaped elsewhere)
     int timeoutSeconds = 0;

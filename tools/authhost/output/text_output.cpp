@@ -8,7 +8,6 @@
 #include "model/status_names.h"
 #include "output/hex_dump.h"
 #include "output/text_quote.h"
-#include "run/run_outcome.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -228,6 +227,22 @@ Progress &progressOf(const RunReport &report) {
 }
 
 }  // namespace
+
+std::string describeProcessEnd(const RunReport &report) {
+    switch (report.processEnd) {
+        case ProcessEnd::kExited:
+            return "ended with exit status " + std::to_string(report.processValue);
+        case ProcessEnd::kSignalled:
+            return "was killed by " + report.processSignal;
+        case ProcessEnd::kTimedOut:
+            return "was ended after " + std::to_string(report.timeoutSeconds) + " s";
+        case ProcessEnd::kNotStarted:
+            return "could not be started";
+        case ProcessEnd::kNotWatched:
+            break;
+    }
+    return "ran inside authhost";
+}
 
 void printRunProgress(FILE *out, const RunReport *report) {
     Progress &progress = progressOf(*report);

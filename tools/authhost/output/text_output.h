@@ -6,6 +6,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "model/reports.h"
 
 namespace qelvux::authhost {
@@ -15,6 +17,9 @@ void printRunProgress(FILE *out, const RunReport *report);
 // Whatever printRunProgress has not printed yet, then the rest of the report.
 void printRunText(FILE *out, const RunReport &report, bool revealSecret);
 void printDecodeText(FILE *out, const DecodeReport &report, bool revealSecret);
+
+// What ended the process, for people: "was killed by signal 11 (Segmentation fault)".
+std::string describeProcessEnd(const RunReport &report);
 
 }  // namespace qelvux::authhost
 

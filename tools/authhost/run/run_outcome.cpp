@@ -3,8 +3,8 @@
 // then its faults, then the first failed step, then the exchange and the token's format.
 #include "run/run_outcome.h"
 
-#include "child/library_process.h"
 #include "model/status_names.h"
+#include "output/text_output.h"
 #include "output/text_quote.h"
 
 namespace qelvux::authhost {
@@ -88,22 +88,6 @@ bool judgeProcess(RunReport *report) {
 }
 
 }  // namespace
-
-std::string describeProcessEnd(const RunReport &report) {
-    switch (report.processEnd) {
-        case ProcessEnd::kExited:
-            return "ended with exit status " + std::to_string(report.processValue);
-        case ProcessEnd::kSignalled:
-            return "was killed by " + signalDescription(report.processValue);
-        case ProcessEnd::kTimedOut:
-            return "was ended after " + std::to_string(report.timeoutSeconds) + " s";
-        case ProcessEnd::kNotStarted:
-            return "could not be started";
-        case ProcessEnd::kNotWatched:
-            break;
-    }
-    return "ran inside authhost";
-}
 
 void judgeRun(RunReport *report) {
     // A fault seen is named even when the process died afterwards: it is what went wrong first.

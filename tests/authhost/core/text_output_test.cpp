@@ -15,9 +15,7 @@ namespace {
 
 using namespace qelvux::authhost;
 
-std::string printed(void (*print)(FILE *, const RunReport &, bool), const RunReport &report) {
-    FILE *out = tmpfile();
-    print(out, report, false);
+std::string readBack(FILE *out) {
     std::string text;
     rewind(out);
     for (int c = fgetc(out); c != EOF; c = fgetc(out)) {
@@ -25,6 +23,12 @@ std::string printed(void (*print)(FILE *, const RunReport &, bool), const RunRep
     }
     fclose(out);
     return text;
+}
+
+std::string printed(void (*print)(FILE *, const RunReport &, bool), const RunReport &report) {
+    FILE *out = tmpfile();
+    print(out, report, false);
+    return readBack(out);
 }
 
 // A report whose every text from the library's process would move a terminal's cursor.
@@ -98,12 +102,7 @@ TEST(Renderers, AStreamedReportPrintsEachPartOnce) {
     printRunText(out, report, false);
     // Printed whole, the report starts over.
     printRunText(out, report, false);
-    std::string text;
-    rewind(out);
-    for (int c = fgetc(out); c != EOF; c = fgetc(out)) {
-        text += static_cast<char>(c);
-    }
-    fclose(out);
+    std::string text = readBack(out);
     EXPECT_EQ(count(text, "plug-in     "), 2u) << text;
     EXPECT_EQ(count(text, "call:  "), 6u) << text;
     EXPECT_EQ(count(text, "\n 3 \"op"), 2u) << text;

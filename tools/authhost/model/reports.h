@@ -21,6 +21,11 @@ namespace qelvux::authhost {
 // Each record of a step lists its fields once, in the order the wire carries them: a static
 // fields(record, visit) calls visit on every one. Encoding and decoding follow it, and a field
 // left out of it comes back from a round trip as its default, which the defaulted == sees.
+template <class Visit, class... Fields>
+void visitEach(Visit &visit, Fields &...fields) {
+    (visit(fields), ...);
+}
+
 template <class T>
 concept FieldRecord = requires(T &record) {
     T::fields(record, [](auto &) {});
@@ -33,9 +38,7 @@ struct LogLine {
 
     template <class Self, class Visit>
     static void fields(Self &line, Visit &&visit) {
-        visit(line.level);
-        visit(line.text);
-        visit(line.length);
+        visitEach(visit, line.level, line.text, line.length);
     }
     bool operator==(const LogLine &) const = default;
 };
@@ -49,10 +52,7 @@ struct StatusText {
 
     template <class Self, class Visit>
     static void fields(Self &status, Visit &&visit) {
-        visit(status.asked);
-        visit(status.displayMajor);
-        visit(status.delivered);
-        visit(status.text);
+        visitEach(visit, status.asked, status.displayMajor, status.delivered, status.text);
     }
     bool operator==(const StatusText &) const = default;
 };
@@ -88,23 +88,10 @@ struct Step {
 
     template <class Self, class Visit>
     static void fields(Self &step, Visit &&visit) {
-        visit(step.operation);
-        visit(step.what);
-        visit(step.kind);
-        visit(step.failed);
-        visit(step.code);
-        visit(step.hasErrorText);
-        visit(step.errorText);
-        visit(step.errorTextLength);
-        visit(step.major);
-        visit(step.minorWritten);
-        visit(step.minor);
-        visit(step.majorText);
-        visit(step.minorText);
-        visit(step.log);
-        visit(step.notes);
-        visit(step.hint);
-        visit(step.named);
+        visitEach(visit, step.operation, step.what, step.kind, step.failed, step.code,
+                  step.hasErrorText, step.errorText, step.errorTextLength, step.major,
+                  step.minorWritten, step.minor, step.majorText, step.minorText, step.log,
+                  step.notes, step.hint, step.named);
     }
     bool operator==(const Step &) const = default;
 };

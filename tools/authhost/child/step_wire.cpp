@@ -2,18 +2,13 @@
 // step_wire.cpp - the records, built of wire_fields.h's words and strings.
 #include "child/step_wire.h"
 
-#include <string.h>
-
+#include <type_traits>
 #include <vector>
 
 #include "child/wire_fields.h"
 
 namespace qelvux::authhost {
 namespace {
-
-void putString(SecretBytes *out, const std::string &text) {
-    putWireBytes(out, text.data(), text.size());
-}
 
 void appendRecord(WireTag tag, const SecretBytes &payload, SecretBytes *out) {
     uint32_t length = static_cast<uint32_t>(payload.size());
@@ -25,24 +20,18 @@ void appendRecord(WireTag tag, const SecretBytes &payload, SecretBytes *out) {
     out->append(payload.data(), payload.size());
 }
 
-// Writes each field of a record as its fields() lists it.
+// Writes each field of a record as its fields() lists it: a number, a flag or the kind as one
+// 32-bit word, a text and a list with their lengths first.
 struct FieldWriter {
     SecretBytes *out;
 
-    void operator()(const std::string &text) {
-        putString(out, text);
-    }
-    void operator()(uint32_t value) {
-        putWireU32(out, value);
-    }
-    void operator()(int32_t value) {
+    template <class T>
+    requires std::is_scalar_v<T>
+    void operator()(T value) {
         putWireU32(out, static_cast<uint32_t>(value));
     }
-    void operator()(bool flag) {
-        putWireU32(out, flag);
-    }
-    void operator()(StepKind kind) {
-        putWireU32(out, kind == StepKind::kGssStatus);
+    void operator()(const std::string &text) {
+        putWireBytes(out, text.data(), text.size());
     }
     template <class T>
     void operator()(const std::vector<T> &items) {
@@ -57,50 +46,26 @@ struct FieldWriter {
     }
 };
 
-// The fewest bytes a value takes on the wire: every field is at least a 32-bit word.
-struct SmallestSize {
-    size_t bytes = 0;
-
-    template <class T>
-    void operator()(const T &value) {
-        if constexpr (FieldRecord<T>) {
-            T::fields(value, *this);
-        } else {
-            bytes += 4;
-        }
-    }
-};
-
-template <class T>
-size_t smallestSize() {
-    SmallestSize size;
-    size(T{});
-    return size.bytes;
-}
-
 struct FieldReader {
     WireReader *in;
 
+    template <class T>
+    requires std::is_scalar_v<T>
+    void operator()(T &value) {
+        // A flag, and the kind of step, is 0 or 1 (WireReader::flag); a number any word.
+        value =
+            static_cast<T>(std::is_same_v<T, bool> || std::is_enum_v<T> ? in->flag() : in->u32());
+    }
     void operator()(std::string &text) {
         text = in->text();
-    }
-    void operator()(uint32_t &value) {
-        value = in->u32();
-    }
-    void operator()(int32_t &value) {
-        value = in->i32();
-    }
-    void operator()(bool &flag) {
-        flag = in->flag();
-    }
-    void operator()(StepKind &kind) {
-        kind = in->flag() ? StepKind::kGssStatus : StepKind::kPluginCode;
     }
     template <class T>
     void operator()(std::vector<T> &items) {
         uint32_t count = in->u32();
-        // A count beyond what the rest could hold is a lie.
-        if (!in->ok || count > (in->size - in->at) / smallestSize<T>()) {
+        // An item takes at least what an empty one does: a count beyond the rest is a lie.
+        SecretBytes empty;
+        FieldWriter{&empty}(T{});
+        if (!in->ok || count > (in->size - in->at) / empty.size()) {
             in->ok = false;
             return;
         }

@@ -211,20 +211,9 @@ void printProcessFacts(FILE *out, const RunReport &report) {
 }
 
 // How much of a run's text report went out while its connection ran: the renderer's to know,
-// not the report's. One run is streamed at a time; printing it whole ends its stream.
-struct Progress {
-    const RunReport *report = nullptr;
-    bool headerPrinted = false;
-    size_t stepsPrinted = 0;
-};
-Progress g_progress;
-
-Progress &progressOf(const RunReport &report) {
-    if (g_progress.report != &report) {
-        g_progress = Progress{&report};
-    }
-    return g_progress;
-}
+// not the report's. One run streams at a time; printing it whole ends its stream.
+const RunReport *g_streaming = nullptr;
+size_t g_stepsPrinted = 0;
 
 }  // namespace
 
@@ -245,23 +234,23 @@ std::string describeProcessEnd(const RunReport &report) {
 }
 
 void printRunProgress(FILE *out, const RunReport *report) {
-    Progress &progress = progressOf(*report);
-    if (!progress.headerPrinted) {
+    if (g_streaming != report) {
         printRunHeader(out, *report);
-        progress.headerPrinted = true;
+        g_streaming = report;
+        g_stepsPrinted = 0;
     }
-    printRemainingSteps(out, *report, progress.stepsPrinted);
-    progress.stepsPrinted = report->steps.size();
+    printRemainingSteps(out, *report, g_stepsPrinted);
+    g_stepsPrinted = report->steps.size();
     fflush(out);
 }
 
 void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
-    Progress progress = progressOf(report);
-    g_progress = Progress{};
-    if (!progress.headerPrinted) {
+    bool streamed = g_streaming == &report;
+    g_streaming = nullptr;
+    if (!streamed) {
         printRunHeader(out, report);
     }
-    printRemainingSteps(out, report, progress.stepsPrinted);
+    printRemainingSteps(out, report, streamed ? g_stepsPrinted : 0);
     if (!report.steps.empty()) {
         fputc('\n', out);
     }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "run/credential_input.h"
+#include "cli/options.h"
 #include "fuzz_check.h"
 #include "platform/line_reader.h"
-#include "cli/options.h"
+#include "run/credential_input.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ struct Typed {
 };
 Typed g_typed;
 
-ByteRead typedByte(char *c, std::string *) {
+ByteRead typedByte(char *c, PromptFailure *) {
     if (g_typed.at == g_typed.size) {
         return ByteRead::kEnd;
     }
@@ -143,11 +143,12 @@ ByteRead typedByte(char *c, std::string *) {
 void checkPrompt(const uint8_t *data, size_t size) {
     g_typed = Typed{data, size, 0};
     SecretBytes line;
-    std::string error;
-    bool ok = readSecretLine(typedByte, &line, &error);
+    PromptFailure failure;
+    bool ok = readSecretLine(typedByte, &line, &failure);
     FUZZ_CHECK(ok == (size > 0), "a line is read unless the input ends before any byte");
     if (!ok) {
-        FUZZ_CHECK(line.empty() && !error.empty(), "no line, and a reason");
+        FUZZ_CHECK(line.empty() && failure.problem == PromptProblem::kNoInput,
+                   "no line, and the reason");
         return;
     }
     std::string all(reinterpret_cast<const char *>(data), size);

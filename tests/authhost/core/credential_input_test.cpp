@@ -88,4 +88,28 @@ TEST(CredentialInput, NothingOutlivesARead) {
     static_cast<void>(remove(big.c_str()));
 }
 
+TEST(CredentialInput, EachPromptProblemHasItsOwnWords) {
+    using qelvux::authhost::PromptProblem;
+    struct Row {
+        PromptProblem problem;
+        const char *system;
+        const char *device;
+        const char *says;
+    } const rows[] = {
+        {PromptProblem::kReadFailed, "Input/output error", "terminal",
+         "cannot read from the terminal: Input/output error"},
+        {PromptProblem::kReadFailed, "", "console", "cannot read from the console"},
+        {PromptProblem::kNoConsole, "", "console", "cannot open the console"},
+        {PromptProblem::kEchoStaysOn, "Inappropriate ioctl for device", "terminal",
+         "cannot turn off echo on the terminal: Inappropriate ioctl for device"},
+        {PromptProblem::kEchoStaysOn, "", "console", "cannot turn off echo on the console"},
+        {PromptProblem::kNoInput, "", "terminal", "no input: the prompt got end of input"},
+        {PromptProblem::kNotUnicode, "", "console", "the typed text is not valid Unicode"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(qelvux::authhost::describePromptFailure({row.problem, row.system}, row.device),
+                  row.says);
+    }
+}
+
 }  // namespace

@@ -10,18 +10,23 @@
 namespace {
 
 using qelvux::authhost::ByteRead;
+using qelvux::authhost::PromptFailure;
+using qelvux::authhost::PromptProblem;
+
+// What a failure holds before the loop: a line read leaves it so.
+const PromptFailure kUntouched = {PromptProblem::kNotUnicode, "untouched"};
 
 // The reads the loop gets: a byte each, then "E" an error, "0" end of input.
 std::string g_script;
 size_t g_at = 0;
 
-ByteRead scripted(char *c, std::string *error) {
+ByteRead scripted(char *c, PromptFailure *failure) {
     if (g_at >= g_script.size()) {
         return ByteRead::kEnd;
     }
     char next = g_script[g_at++];
     if (next == 'E') {
-        *error = "scripted error";
+        *failure = {PromptProblem::kReadFailed, "scripted error"};
         return ByteRead::kError;
     }
     if (next == '0') {
@@ -37,26 +42,29 @@ TEST(LineReader, StopsWhereTheLineOrTheInputEnds) {
         bool ok;
         const char *line;
         size_t consumed;
-        const char *error;
+        PromptProblem problem;
+        std::string system;
     } const rows[] = {
-        {"pw\nrest", true, "pw", 3, ""},
-        {"pw\r\n", true, "pw", 4, ""},
-        {"a\rb\r\n", true, "a\rb", 5, ""},
-        {"pw0more", true, "pw", 3, ""},
-        {"\n", true, "", 1, ""},
-        {"0", false, "", 1, "no input: the prompt got end of input"},
-        {"pwEmore\n", false, "", 3, "scripted error"},
-        {"E\n", false, "", 1, "scripted error"},
+        {"pw\nrest", true, "pw", 3, kUntouched.problem, kUntouched.system},
+        {"pw\r\n", true, "pw", 4, kUntouched.problem, kUntouched.system},
+        {"a\rb\r\n", true, "a\rb", 5, kUntouched.problem, kUntouched.system},
+        {"pw0more", true, "pw", 3, kUntouched.problem, kUntouched.system},
+        {"\n", true, "", 1, kUntouched.problem, kUntouched.system},
+        {"0", false, "", 1, PromptProblem::kNoInput, ""},
+        {"pwEmore\n", false, "", 3, PromptProblem::kReadFailed, "scripted error"},
+        {"E\n", false, "", 1, PromptProblem::kReadFailed, "scripted error"},
     };
     for (const Row &row : rows) {
         g_script = row.script;
         g_at = 0;
         qelvux::authhost::SecretBytes line;
-        std::string error;
-        EXPECT_EQ(qelvux::authhost::readSecretLine(scripted, &line, &error), row.ok) << row.script;
+        PromptFailure failure = kUntouched;
+        EXPECT_EQ(qelvux::authhost::readSecretLine(scripted, &line, &failure), row.ok)
+            << row.script;
         EXPECT_EQ(std::string(line.chars(), line.size()), row.line) << row.script;
         EXPECT_EQ(g_at, row.consumed) << row.script << ": read no further than needed";
-        EXPECT_EQ(error, row.error) << row.script;
+        EXPECT_EQ(failure.problem, row.problem) << row.script;
+        EXPECT_EQ(failure.system, row.system) << row.script;
     }
 }
 

@@ -12,11 +12,12 @@
 #include <functional>
 #include <string>
 
-#include "output/json_writer.h"
 #include "child/loaded_modules.h"
+#include "output/json_writer.h"
+#include "output/text_quote.h"
 #include "platform/platform.h"
 #include "run/plugin_file.h"
-#include "output/text_quote.h"
+#include "run/private_file.h"
 #include "wide_text_windows.h"
 
 namespace {
@@ -84,13 +85,18 @@ const PathCall kPathCalls[] = {
      }},
     {"openRegularFile",
      [](const std::string &path, std::string *error) {
-         FILE *file = openRegularFile(path, error);
+         qelvux::authhost::PathFailure failure;
+         FILE *file = openRegularFile(path, &failure);
+         *error = qelvux::authhost::describePathFailure(path, failure);
          return file != nullptr && fclose(file) == 0;
      }},
     {"absoluteFilePath",
      [](const std::string &path, std::string *error) {
          std::string absolute;
-         return absoluteFilePath(path, &absolute, error);
+         qelvux::authhost::PathFailure failure;
+         bool found = absoluteFilePath(path, &absolute, &failure);
+         *error = qelvux::authhost::describePathFailure(path, failure);
+         return found;
      },
      kNotUtf8},
     {"checkPrivateFileTarget", checkPrivateFileTarget, kNotUtf8},

@@ -218,9 +218,6 @@ void setEnd(RunReport *report, int status) {
     } else if (WIFSIGNALED(status)) {
         report->processEnd = ProcessEnd::kSignalled;
         report->processValue = WTERMSIG(status);
-        const char *name = strsignal(report->processValue);
-        report->processSignal = "signal " + std::to_string(report->processValue) +
-                                (name != nullptr ? std::string(" (") + name + ")" : "");
     }
 }
 

@@ -12,7 +12,7 @@
 #include "child/library_process.h"
 #include "child/library_request.h"
 #include "child/library_token.h"
-#include "platform/windows_error.h"
+#include "platform/error_text_windows.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -276,9 +276,6 @@ bool runWatchedConnection(const ConnectionRequest &request, const SecretBytes &s
         bool exception = (code & 0xC0000000u) == 0xC0000000u;
         report.processEnd = exception ? ProcessEnd::kSignalled : ProcessEnd::kExited;
         report.processValue = static_cast<int>(code);
-        char signal[48];
-        snprintf(signal, sizeof signal, "exception 0x%08x", static_cast<unsigned>(code));
-        report.processSignal = exception ? signal : "";
     }
     // Whatever the child started goes with it, and so do the pipes they held.
     if (job != nullptr) {

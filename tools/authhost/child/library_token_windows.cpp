@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "child/library_token.h"
-#include "platform/windows_error.h"
+#include "platform/error_text_windows.h"
 
 namespace qelvux::authhost {
 namespace {

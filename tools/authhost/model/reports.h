@@ -12,8 +12,8 @@
 
 #include "host_interface.h"
 #include "model/exit_codes.h"
+#include "model/plugin_facts.h"
 #include "model/token_format.h"
-#include "run/plugin_file.h"
 #include "secret/secret_bytes.h"
 
 namespace qelvux::authhost {
@@ -144,7 +144,7 @@ struct RunReport {
     bool demo = false;
     std::string pluginPath;  // as given, until inspected: then the absolute path
     bool pluginInspected = false;
-    PluginFile pluginFile;
+    PluginFacts pluginFile;
     CredentialSummary credential;
     bool hasTarget = false;
     std::string target;
@@ -170,9 +170,7 @@ struct RunReport {
     std::vector<OtherModule> otherModules;
     bool reportCorrupt = false;
     ProcessEnd processEnd = ProcessEnd::kNotWatched;
-    int processValue = 0;  // the exit status or the signal number
-    // What killed it, for people: "signal 11 (Segmentation fault)", "exception 0xc0000005".
-    std::string processSignal;
+    int processValue = 0;      // the exit status or the signal number
     std::string processError;  // why the process could not be started
     std::string watchError;    // why its end could not be seen (it was reaped elsewhere)
     int timeoutSeconds = 0;

@@ -8,6 +8,7 @@
 #include "model/status_names.h"
 #include "output/hex_dump.h"
 #include "output/text_quote.h"
+#include "platform/platform.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -222,7 +223,7 @@ std::string describeProcessEnd(const RunReport &report) {
         case ProcessEnd::kExited:
             return "ended with exit status " + std::to_string(report.processValue);
         case ProcessEnd::kSignalled:
-            return "was killed by " + report.processSignal;
+            return "was killed by " + signalDescription(report.processValue);
         case ProcessEnd::kTimedOut:
             return "was ended after " + std::to_string(report.timeoutSeconds) + " s";
         case ProcessEnd::kNotStarted:

@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
-// line_reader.cpp - the line loop of the terminal prompt on POSIX; the Windows console is read
-// in UTF-16 units, in wiped storage, by platform_windows.cpp.
+// line_reader.cpp - the line loop of the prompt on every platform: the POSIX terminal gives its
+// bytes, the Windows console its UTF-16 units made UTF-8 a character at a time.
 #include "platform/line_reader.h"
 
 namespace qelvux::authhost {
 
-bool readSecretLine(ReadByte readByte, SecretBytes *line, std::string *error) {
+bool readSecretLine(ReadByte readByte, SecretBytes *line, PromptFailure *failure) {
     bool ok = true;
     bool gotAny = false;
     for (;;) {
         char c = 0;
-        ByteRead result = readByte(&c, error);
+        ByteRead result = readByte(&c, failure);
         if (result == ByteRead::kError) {
             ok = false;
             break;
         }
         if (result == ByteRead::kEnd) {
             if (!gotAny) {
-                *error = "no input: the prompt got end of input";
+                *failure = {PromptProblem::kNoInput, ""};
                 ok = false;
             }
             break;

@@ -10,14 +10,23 @@
 
 namespace qelvux::authhost {
 
+// Why the prompt read no line, for the caller to word (run/credential_input.cpp), with the
+// system's reason where one applies.
+enum class PromptProblem { kReadFailed, kNoConsole, kEchoStaysOn, kNoInput, kNotUnicode };
+
+struct PromptFailure {
+    PromptProblem problem = PromptProblem::kReadFailed;
+    std::string system;
+};
+
 enum class ByteRead { kByte, kEnd, kError };
 
-// Reads one byte into *c; on kError says why in *error.
-using ReadByte = ByteRead (*)(char *c, std::string *error);
+// Reads one byte into *c; on kError says why in *failure.
+using ReadByte = ByteRead (*)(char *c, PromptFailure *failure);
 
 // Reads up to a line feed, drops a final carriage return. False on a read error or on end of
-// input before any byte, with a message in *error and *line cleared.
-bool readSecretLine(ReadByte readByte, SecretBytes *line, std::string *error);
+// input before any byte (kNoInput), with *line cleared.
+bool readSecretLine(ReadByte readByte, SecretBytes *line, PromptFailure *failure);
 
 }  // namespace qelvux::authhost
 

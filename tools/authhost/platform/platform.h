@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 // platform.h - the few operating-system services authhost needs beyond standard C++: the
 // terminal, files only their owner may read, and where a file really is. One small file per
-// platform implements them.
+// platform implements them; they give the system's reasons, and their callers word them.
 #ifndef AUTHHOST_PLATFORM_H
 #define AUTHHOST_PLATFORM_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/line_reader.h"
 #include "secret/secret_bytes.h"
 
 namespace qelvux::authhost {
@@ -40,28 +43,81 @@ bool standardInputHasUnreadData();
 // Shows prompt on the terminal itself (not standard error, which may be redirected) and reads
 // one line typed there with echo off, without its line end. Echo and the prompt come back after
 // a stop and continue; an interrupt restores the terminal and ends the line first. False on end
-// of input, a read error or text that is not UTF-8, with a message in *error.
-bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *error);
+// of input, a read error or text that is not UTF-8.
+bool readHiddenLine(const std::string &prompt, SecretBytes *line, PromptFailure *failure);
+
+// What the prompt is shown on: "terminal", "console".
+extern const char kPromptDevice[];
+
+// What is wrong with a path or a file made beside it, for the caller to word (run/
+// private_file.cpp), with the system's own reason where one applies.
+enum class PathProblem {
+    kSystem,
+    kNotAFolder,
+    kNoFolder,  // missing, or not a folder
+    kFolderNotWritable,
+    kSymbolicLink,
+    kNotRegular,
+    kStickyOwner,  // another user's file in a sticky folder
+    kCannotOpen,
+    kUnresolved,
+    kNoAccessList,
+    kRefused,
+    kWriteFailed,
+    kNotReplaced,
+};
+
+struct PathFailure {
+    PathProblem problem = PathProblem::kSystem;
+    std::string system;
+};
+
+// False, with *failure set: the platform files' way to fail.
+inline bool failWith(PathFailure *failure, PathProblem problem, std::string system = "") {
+    *failure = {problem, std::move(system)};
+    return false;
+}
 
 // Whether path can take the token: its folder exists and is writable, and path is not a
 // symbolic link or anything but a regular file. Asked before any secret is read.
-bool checkPrivateFileTarget(const std::string &path, std::string *error);
+bool privateFileTargetFits(const std::string &path, PathFailure *failure);
 
-// Writes the bytes to a new file that only its owner may read, in path's folder, then renames it
-// over path: whoever held the old file keeps only the old bytes, and a symbolic link put at path
-// is replaced, not followed.
-bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
-                      std::string *error);
+// The folder path is in: "." for a bare name, the root with its separator.
+std::string folderOf(const std::string &path);
+
+struct NewFile {
+    std::string path;
+    intptr_t handle = -1;
+};
+
+// A file that did not exist, in folder, that only its owner may open.
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, PathFailure *failure);
+
+// All the bytes, then the file closed: false when either fails.
+bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, PathFailure *failure);
+
+// The file moved over path in one step: a link at path is replaced, not followed.
+bool replaceFile(const NewFile &file, const std::string &path, PathFailure *failure);
+
+void removeFile(const std::string &path);
+
+// Creates a file in folder as createOwnerOnlyFile does and removes it at once, through its own
+// handle where the platform allows (a file only its owner may open cannot always be deleted by
+// name). False when the folder does not take one.
+bool makeAndRemoveFile(const std::string &folder, PathFailure *failure);
 
 // fopen for a UTF-8 path.
 FILE *openFile(const std::string &path, const char *mode);
 
 // Opens a regular file for reading, binary; anything else (a FIFO, whose open would wait for a
-// writer, a device, a folder) is refused with a message and null.
-FILE *openRegularFile(const std::string &path, std::string *error);
+// writer, a device, a folder) is refused with null.
+FILE *openRegularFile(const std::string &path, PathFailure *failure);
 
 // The absolute path of an existing regular file, links resolved.
-bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error);
+bool absoluteFilePath(const std::string &path, std::string *absolute, PathFailure *failure);
+
+// "signal 11 (Segmentation fault)"; on Windows the exception code.
+std::string signalDescription(int value);
 
 }  // namespace qelvux::authhost
 

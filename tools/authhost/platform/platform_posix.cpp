@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// platform_posix.cpp - terminal and private files on POSIX systems.
+// platform_posix.cpp - terminal, private files and signal names on POSIX systems.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -15,8 +15,6 @@
 #include "platform/end_signals.h"
 #include "platform/line_reader.h"
 #include "platform/platform.h"
-#include "run/private_file.h"
-#include "output/text_quote.h"
 
 namespace qelvux::authhost {
 
@@ -185,7 +183,7 @@ void removeHandlers() {
     }
 }
 
-ByteRead readTerminalByte(char *c, std::string *error) {
+ByteRead readTerminalByte(char *c, PromptFailure *failure) {
     for (;;) {
         ssize_t count = read(g_terminal, c, 1);
         if (count > 0) {
@@ -195,7 +193,7 @@ ByteRead readTerminalByte(char *c, std::string *error) {
             return ByteRead::kEnd;
         }
         if (errno != EINTR) {
-            *error = std::string("cannot read from the terminal: ") + strerror(errno);
+            *failure = {PromptProblem::kReadFailed, strerror(errno)};
             return ByteRead::kError;
         }
     }
@@ -203,7 +201,9 @@ ByteRead readTerminalByte(char *c, std::string *error) {
 
 }  // namespace
 
-bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *error) {
+const char kPromptDevice[] = "terminal";
+
+bool readHiddenLine(const std::string &prompt, SecretBytes *line, PromptFailure *failure) {
     // The terminal itself, as password prompts use it: standard error may go to a file.
     int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     g_terminal = terminal >= 0 ? terminal : STDIN_FILENO;
@@ -218,7 +218,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         g_terminalChanged = 1;
         // With echo still on, the password would show as it is typed.
         if (setTerminal(&g_quietTerminal) != 0) {
-            *error = std::string("cannot turn off echo on the terminal: ") + strerror(errno);
+            *failure = {PromptProblem::kEchoStaysOn, strerror(errno)};
             g_terminalChanged = 0;
             ok = false;
         }
@@ -228,7 +228,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         // here on shows the prompt again, even one that comes while it is written.
         g_promptShown = 1;
         writeTerminal(g_prompt, g_promptLength);
-        ok = readSecretLine(readTerminalByte, line, error);
+        ok = readSecretLine(readTerminalByte, line, failure);
         restoreTerminal();
         if (!ok) {
             writeTerminal("\n", 1);
@@ -243,63 +243,59 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     return ok;
 }
 
-bool checkPrivateFileTarget(const std::string &path, std::string *error) {
+bool privateFileTargetFits(const std::string &path, PathFailure *failure) {
     std::string folder = folderOf(path);
     struct stat folderInfo;
     if (stat(folder.c_str(), &folderInfo) != 0) {
-        *error = printableOrQuoted(path) + ": " + strerror(errno);
-        return false;
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     if (!S_ISDIR(folderInfo.st_mode)) {
-        *error = printableOrQuoted(path) + ": " + printableOrQuoted(folder) + " is not a folder";
-        return false;
+        return failWith(failure, PathProblem::kNotAFolder);
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        *error = printableOrQuoted(path) + ": the folder " + folder +
-                 " is not writable: " + strerror(errno);
-        return false;
+        return failWith(failure, PathProblem::kFolderNotWritable, strerror(errno));
     }
     struct stat info;
     if (lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
-            *error =
-                printableOrQuoted(path) + ": a symbolic link; authhost does not write through one";
-            return false;
+            return failWith(failure, PathProblem::kSymbolicLink);
         }
         if (!S_ISREG(info.st_mode)) {
-            *error = printableOrQuoted(path) + ": not a regular file";
-            return false;
+            return failWith(failure, PathProblem::kNotRegular);
         }
         // In a sticky folder (/tmp) only the owner of a file, or of the folder, may rename over
         // it; root may anyway.
         uid_t self = geteuid();
         if ((folderInfo.st_mode & S_ISVTX) != 0 && info.st_uid != self &&
             folderInfo.st_uid != self && self != 0) {
-            *error = printableOrQuoted(path) +
-                     ": belongs to another user, and the sticky folder lets only its owner "
-                     "replace it";
-            return false;
+            return failWith(failure, PathProblem::kStickyOwner);
         }
     } else if (errno != ENOENT) {
-        *error = printableOrQuoted(path) + ": " + strerror(errno);
-        return false;
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     return true;
 }
 
-bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
+std::string folderOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, PathFailure *failure) {
     file->path = folder + "/.authhost-token-XXXXXX";
     // mkstemp creates the file anew (O_EXCL) with mode 0600, owned by whoever runs authhost.
     int fd = mkostemp(&file->path[0], O_CLOEXEC);
     if (fd < 0) {
-        *reason = strerror(errno);
-        return false;
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     file->handle = fd;
     return true;
 }
 
-bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::string *reason) {
+bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, PathFailure *failure) {
     int fd = static_cast<int>(file->handle);
     bool ok = true;
     for (size_t written = 0; ok && written < size;) {
@@ -307,22 +303,19 @@ bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::s
         if (count >= 0) {
             written += static_cast<size_t>(count);
         } else if (errno != EINTR) {
-            *reason = strerror(errno);
-            ok = false;
+            ok = failWith(failure, PathProblem::kSystem, strerror(errno));
         }
     }
     if (close(fd) != 0 && ok) {
-        *reason = strerror(errno);
-        ok = false;
+        ok = failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     return ok;
 }
 
-bool replaceFile(const NewFile &file, const std::string &path, std::string *reason) {
+bool replaceFile(const NewFile &file, const std::string &path, PathFailure *failure) {
     // rename replaces a link at path rather than following it.
     if (rename(file.path.c_str(), path.c_str()) != 0) {
-        *reason = strerror(errno);
-        return false;
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     return true;
 }
@@ -331,11 +324,11 @@ void removeFile(const std::string &path) {
     unlink(path.c_str());
 }
 
-bool makeAndRemoveFile(const std::string &folder, std::string *reason) {
+bool makeAndRemoveFile(const std::string &folder, PathFailure *failure) {
     // No end signal between the file's creation and its removal.
     blockEndSignals();
     NewFile file;
-    bool made = createOwnerOnlyFile(folder, &file, reason);
+    bool made = createOwnerOnlyFile(folder, &file, failure);
     if (made) {
         close(static_cast<int>(file.handle));
         unlink(file.path.c_str());
@@ -348,17 +341,17 @@ FILE *openFile(const std::string &path, const char *mode) {
     return fopen(path.c_str(), mode);
 }
 
-FILE *openRegularFile(const std::string &path, std::string *error) {
+FILE *openRegularFile(const std::string &path, PathFailure *failure) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer; the type is checked on what was
     // opened, so a file swapped in meanwhile is seen too.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        *error = strerror(errno);
+        failWith(failure, PathProblem::kSystem, strerror(errno));
         return nullptr;
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = "not a regular file";
+        failWith(failure, PathProblem::kNotRegular);
         close(fd);
         return nullptr;
     }
@@ -366,25 +359,29 @@ FILE *openRegularFile(const std::string &path, std::string *error) {
     FILE *file =
         flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
     if (file == nullptr) {
-        *error = strerror(errno);
+        failWith(failure, PathProblem::kSystem, strerror(errno));
         close(fd);
     }
     return file;
 }
 
-bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
+bool absoluteFilePath(const std::string &path, std::string *absolute, PathFailure *failure) {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) {
-        *error = printableOrQuoted(path) + ": " + strerror(errno);
-        return false;
+        return failWith(failure, PathProblem::kSystem, strerror(errno));
     }
     struct stat info;
     if (stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = printableOrQuoted(path) + ": not a regular file";
-        return false;
+        return failWith(failure, PathProblem::kNotRegular);
     }
     *absolute = resolved;
     return true;
+}
+
+std::string signalDescription(int value) {
+    const char *name = strsignal(value);
+    return "signal " + std::to_string(value) +
+           (name != nullptr ? std::string(" (") + name + ")" : "");
 }
 
 }  // namespace qelvux::authhost

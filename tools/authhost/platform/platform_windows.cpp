@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// platform_windows.cpp - console, command line and private files on Windows. Text crosses the
-// system boundary as UTF-16 and lives in authhost as UTF-8, so no code page changes it: the same
-// input gives the same token bytes as on Linux.
+// platform_windows.cpp - console, command line, private files and exception codes on Windows. Text
+// crosses the system boundary as UTF-16 and lives in authhost as UTF-8, so no code page changes it:
+// the same input gives the same token bytes as on Linux.
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
@@ -12,11 +12,10 @@
 // After windows.h, which it needs.
 #include <sddl.h>
 
+#include "platform/line_reader.h"
 #include "platform/platform.h"
-#include "run/private_file.h"
-#include "output/text_quote.h"
+#include "platform/error_text_windows.h"
 #include "wide_text_windows.h"
-#include "platform/windows_error.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -121,9 +120,52 @@ BOOL WINAPI onConsoleEnd(DWORD) {
     return FALSE;
 }
 
+// The typed UTF-16 units as UTF-8 bytes for the line loop: a character's bytes wait in g_pending
+// until taken, a high surrogate in g_high for its low one.
+char g_pending[4];
+int g_pendingCount = 0;
+int g_pendingNext = 0;
+wchar_t g_high = 0;
+bool g_gotUnit = false;
+bool g_notUnicode = false;
+
+ByteRead readConsoleByte(char *c, PromptFailure *failure) {
+    while (g_pendingNext == g_pendingCount) {
+        wchar_t unit = 0;
+        DWORD count = 0;
+        if (ReadConsoleW(g_consoleIn, &unit, 1, &count, nullptr) == 0) {
+            *failure = {PromptProblem::kReadFailed, ""};
+            return ByteRead::kError;
+        }
+        if (count == 0 || (unit == 0x1a && !g_gotUnit)) {  // end of input, or Ctrl-Z Enter
+            g_notUnicode = g_notUnicode || g_high != 0;
+            return ByteRead::kEnd;
+        }
+        g_gotUnit = true;
+        wchar_t units[2] = {g_high, unit};
+        bool pair = g_high != 0 && unit >= 0xdc00 && unit < 0xe000;
+        g_high = unit >= 0xd800 && unit < 0xdc00 ? unit : 0;
+        int converted =
+            g_high != 0
+                ? 0
+                : WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units + (pair ? 0 : 1),
+                                      pair ? 2 : 1, g_pending, sizeof g_pending, nullptr, nullptr);
+        // A high surrogate without its low one, or a low one alone, fails the line once read.
+        g_notUnicode = g_notUnicode || (units[0] != 0 && !pair) || (g_high == 0 && converted <= 0);
+        wipeMemory(units, sizeof units);
+        wipeMemory(&unit, sizeof unit);
+        g_pendingNext = 0;
+        g_pendingCount = converted > 0 ? converted : 0;
+    }
+    *c = g_pending[g_pendingNext++];
+    return ByteRead::kByte;
+}
+
 }  // namespace
 
-bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *error) {
+const char kPromptDevice[] = "console";
+
+bool readHiddenLine(const std::string &prompt, SecretBytes *line, PromptFailure *failure) {
     // The console itself, as password prompts use it: standard error may go to a file.
     g_consoleIn =
         CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -134,7 +176,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     bool ok = g_consoleIn != INVALID_HANDLE_VALUE && g_consoleOut != INVALID_HANDLE_VALUE &&
               GetConsoleMode(g_consoleIn, &g_savedMode) != 0;
     if (!ok) {
-        *error = "cannot open the console";
+        *failure = {PromptProblem::kNoConsole, ""};
     }
     SetConsoleCtrlHandler(onConsoleEnd, TRUE);
     // With echo still on, the password would show as it is typed.
@@ -144,7 +186,7 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         InterlockedExchange(&g_modeChanged, 1);
         if (SetConsoleMode(g_consoleIn, quiet) == 0) {
             InterlockedExchange(&g_modeChanged, 0);
-            *error = "cannot turn off echo on the console";
+            *failure = {PromptProblem::kEchoStaysOn, ""};
             ok = false;
         }
     }
@@ -153,40 +195,16 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
         std::wstring widePrompt;
         host::toWide(prompt.data(), prompt.size(), &widePrompt);
         writeConsole(widePrompt.data(), widePrompt.size());
-        // One UTF-16 unit at a time into wiped storage, so no buffer beyond the line holds the
-        // secret, and none that growth gives back.
-        std::vector<wchar_t, WipingAllocator<wchar_t>> typed;
-        bool gotAny = false;
-        for (;;) {
-            wchar_t unit = 0;
-            DWORD count = 0;
-            if (ReadConsoleW(g_consoleIn, &unit, 1, &count, nullptr) == 0) {
-                *error = "cannot read from the console";
-                ok = false;
-                break;
-            }
-            if (count == 0 || (unit == 0x1a && !gotAny)) {  // end of input, or Ctrl-Z Enter
-                if (!gotAny) {
-                    *error = "no input: the prompt got end of input";
-                    ok = false;
-                }
-                break;
-            }
-            gotAny = true;
-            if (unit == L'\n') {
-                break;
-            }
-            if (unit != L'\r') {
-                typed.push_back(unit);
-            }
-            unit = 0;
-        }
-        std::vector<char, WipingAllocator<char>> utf8;
-        if (ok && !host::toUtf8(typed.data(), typed.size(), &utf8)) {
-            *error = "the typed text is not valid Unicode";
+        g_pendingCount = g_pendingNext = 0;
+        g_high = 0;
+        g_gotUnit = g_notUnicode = false;
+        ok = readSecretLine(readConsoleByte, line, failure);
+        wipeMemory(g_pending, sizeof g_pending);
+        g_high = 0;
+        if (g_notUnicode) {
+            *failure = {PromptProblem::kNotUnicode, ""};
+            line->clear();
             ok = false;
-        } else if (ok) {
-            line->append(utf8.data(), utf8.size());
         }
         if (InterlockedExchange(&g_modeChanged, 0) != 0) {
             SetConsoleMode(g_consoleIn, g_savedMode);
@@ -204,38 +222,41 @@ bool readHiddenLine(const std::string &prompt, SecretBytes *line, std::string *e
     return ok;
 }
 
-bool checkPrivateFileTarget(const std::string &path, std::string *error) {
+bool privateFileTargetFits(const std::string &path, PathFailure *failure) {
     std::wstring wide;
     if (!host::toWide(path.data(), path.size(), &wide)) {
-        *error = printableOrQuoted(path) + ": " + host::kNotUtf8Path;
-        return false;
+        return failWith(failure, PathProblem::kSystem, host::kNotUtf8Path);
     }
-    std::string folder = folderOf(path);
-    DWORD attributes = GetFileAttributesW(widePath(folder).c_str());
+    DWORD attributes = GetFileAttributesW(widePath(folderOf(path)).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        *error = printableOrQuoted(path) + ": no folder " + printableOrQuoted(folder);
-        return false;
+        return failWith(failure, PathProblem::kNoFolder);
     }
     attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            *error =
-                printableOrQuoted(path) + ": a symbolic link; authhost does not write through one";
-            return false;
+            return failWith(failure, PathProblem::kSymbolicLink);
         }
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            *error = printableOrQuoted(path) + ": not a regular file";
-            return false;
+            return failWith(failure, PathProblem::kNotRegular);
         }
     }
     return true;
+}
+
+std::string folderOf(const std::string &path) {
+    size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    bool root = slash == 0 || path[slash - 1] == ':';
+    return path.substr(0, root ? slash + 1 : slash);
 }
 
 namespace {
 
 // flags: FILE_FLAG_DELETE_ON_CLOSE for a file that goes when its handle does.
 bool createOwnerOnly(const std::string &folder, DWORD access, DWORD flags, NewFile *file,
-                     std::string *reason) {
+                     PathFailure *failure) {
     // The count keeps two files of one process apart within the clock's resolution.
     static unsigned made = 0;
     file->path = folder + "\\.authhost-token-" + std::to_string(GetCurrentProcessId()) + "-" +
@@ -245,8 +266,7 @@ bool createOwnerOnly(const std::string &folder, DWORD access, DWORD flags, NewFi
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
                                                              &descriptor, nullptr) == 0) {
-        *reason = "cannot make an owner-only access list";
-        return false;
+        return failWith(failure, PathProblem::kNoAccessList);
     }
     security.lpSecurityDescriptor = descriptor;
     // CREATE_NEW: a file nobody else made, written with WriteFile, no stdio buffer in between.
@@ -254,8 +274,7 @@ bool createOwnerOnly(const std::string &folder, DWORD access, DWORD flags, NewFi
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     LocalFree(descriptor);
     if (handle == INVALID_HANDLE_VALUE) {
-        *reason = "the system refused: " + windowsErrorText(GetLastError());
-        return false;
+        return failWith(failure, PathProblem::kRefused, windowsErrorText(GetLastError()));
     }
     file->handle = reinterpret_cast<intptr_t>(handle);
     return true;
@@ -263,23 +282,23 @@ bool createOwnerOnly(const std::string &folder, DWORD access, DWORD flags, NewFi
 
 }  // namespace
 
-bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason) {
-    return createOwnerOnly(folder, GENERIC_WRITE, 0, file, reason);
+bool createOwnerOnlyFile(const std::string &folder, NewFile *file, PathFailure *failure) {
+    return createOwnerOnly(folder, GENERIC_WRITE, 0, file, failure);
 }
 
 // Deleting by name needs a right the owner-only access list may not give (Wine refuses it): the
 // handle that made the file removes it.
-bool makeAndRemoveFile(const std::string &folder, std::string *reason) {
+bool makeAndRemoveFile(const std::string &folder, PathFailure *failure) {
     NewFile file;
     if (!createOwnerOnly(folder, GENERIC_WRITE | DELETE, FILE_FLAG_DELETE_ON_CLOSE, &file,
-                         reason)) {
+                         failure)) {
         return false;
     }
     CloseHandle(reinterpret_cast<HANDLE>(file.handle));
     return true;
 }
 
-bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::string *reason) {
+bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, PathFailure *failure) {
     HANDLE handle = reinterpret_cast<HANDLE>(file->handle);
     bool ok = true;
     DWORD code = 0;
@@ -296,18 +315,14 @@ bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::s
         code = GetLastError();
         ok = false;
     }
-    if (!ok) {
-        *reason = "the write failed: " + windowsErrorText(code);
-    }
-    return ok;
+    return ok || failWith(failure, PathProblem::kWriteFailed, windowsErrorText(code));
 }
 
-bool replaceFile(const NewFile &file, const std::string &path, std::string *reason) {
+bool replaceFile(const NewFile &file, const std::string &path, PathFailure *failure) {
     // Replaces a link at path rather than writing through it.
     if (MoveFileExW(widePath(file.path).c_str(), widePath(path).c_str(),
                     MOVEFILE_REPLACE_EXISTING) == 0) {
-        *reason = "cannot replace it: " + windowsErrorText(GetLastError());
-        return false;
+        return failWith(failure, PathProblem::kNotReplaced, windowsErrorText(GetLastError()));
     }
     return true;
 }
@@ -321,25 +336,24 @@ FILE *openFile(const std::string &path, const char *mode) {
     return _wfopen(widePath(path).c_str(), wideMode.c_str());
 }
 
-FILE *openRegularFile(const std::string &path, std::string *error) {
+FILE *openRegularFile(const std::string &path, PathFailure *failure) {
     FILE *file = openFile(path, "rb");
     if (file == nullptr) {
-        *error = strerror(errno);
+        failWith(failure, PathProblem::kSystem, strerror(errno));
         return nullptr;
     }
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
-        *error = "not a regular file";
+        failWith(failure, PathProblem::kNotRegular);
         fclose(file);
         return nullptr;
     }
     return file;
 }
 
-bool absoluteFilePath(const std::string &path, std::string *absolute, std::string *error) {
+bool absoluteFilePath(const std::string &path, std::string *absolute, PathFailure *failure) {
     std::wstring wide;
     if (!host::toWide(path.data(), path.size(), &wide)) {
-        *error = printableOrQuoted(path) + ": " + host::kNotUtf8Path;
-        return false;
+        return failWith(failure, PathProblem::kSystem, host::kNotUtf8Path);
     }
     // The file itself, once open, says where it really is: links and junctions resolved.
     HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
@@ -347,11 +361,10 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-        *error =
-            printableOrQuoted(path) + (missing ? ": No such file or directory"
-                                               : ": cannot be opened: " + windowsErrorText(code));
-        return false;
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+            return failWith(failure, PathProblem::kSystem, strerror(ENOENT));
+        }
+        return failWith(failure, PathProblem::kCannotOpen, windowsErrorText(code));
     }
     BY_HANDLE_FILE_INFORMATION info;
     bool regular = GetFileInformationByHandle(file, &info) != 0 &&
@@ -362,12 +375,10 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
     DWORD length = size == 0 ? 0 : GetFinalPathNameByHandleW(file, &full[0], size, flags);
     CloseHandle(file);
     if (!regular) {
-        *error = printableOrQuoted(path) + ": not a regular file";
-        return false;
+        return failWith(failure, PathProblem::kNotRegular);
     }
     if (length == 0 || length >= size) {
-        *error = printableOrQuoted(path) + ": cannot be resolved";
-        return false;
+        return failWith(failure, PathProblem::kUnresolved);
     }
     full.resize(length);
     // "\\?\C:\..." and "\\?\UNC\server\..." in the forms people type.
@@ -377,6 +388,12 @@ bool absoluteFilePath(const std::string &path, std::string *absolute, std::strin
         full = full.substr(4);
     }
     return host::toUtf8(full.data(), full.size(), absolute);
+}
+
+std::string signalDescription(int value) {
+    char text[48];
+    snprintf(text, sizeof text, "exception 0x%08x", static_cast<unsigned>(value));
+    return text;
 }
 
 }  // namespace qelvux::authhost

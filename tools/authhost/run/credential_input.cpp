@@ -7,11 +7,24 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/platform.h"
 #include "output/text_quote.h"
+#include "platform/platform.h"
+#include "run/private_file.h"
 
 namespace qelvux::authhost {
 namespace {
+
+// Each problem's words, in PromptProblem's order, and whether the device's name ends them.
+constexpr struct {
+    const char *text;
+    bool device;
+} kPromptProblemTexts[] = {
+    {"cannot read from the ", true},
+    {"cannot open the ", true},
+    {"cannot turn off echo on the ", true},
+    {"no input: the prompt got end of input", false},
+    {"the typed text is not valid Unicode", false},
+};
 
 bool readStream(FILE *stream, const std::string &name, SecretBytes *out, std::string *error) {
     unsigned char chunk[4096];
@@ -51,10 +64,10 @@ bool readFileOrStandardInput(const std::string &path, bool regularOnly, SecretBy
         return readStream(stdin, "standard input", out, error);
     }
     std::string name = printableOrQuoted(path);
-    std::string reason;
-    FILE *file = regularOnly ? openRegularFile(path, &reason) : openFile(path, "rb");
+    PathFailure failure;
+    FILE *file = regularOnly ? openRegularFile(path, &failure) : openFile(path, "rb");
     if (file == nullptr) {
-        *error = name + ": " + (regularOnly ? reason : strerror(errno));
+        *error = regularOnly ? describePathFailure(path, failure) : name + ": " + strerror(errno);
         return false;
     }
     // A stdio buffer would keep a copy of the secret that nothing wipes.
@@ -69,6 +82,15 @@ bool readFileOrStandardInput(const std::string &path, bool regularOnly, SecretBy
     return ok;
 }
 
+bool readAtPrompt(const std::string &prompt, SecretBytes *secret, std::string *error) {
+    PromptFailure failure;
+    if (readHiddenLine(prompt, secret, &failure)) {
+        return true;
+    }
+    *error = describePromptFailure(failure, kPromptDevice);
+    return false;
+}
+
 void dropFinalLineEnd(SecretBytes *bytes) {
     if (!bytes->empty() && (*bytes)[bytes->size() - 1] == '\n') {
         bytes->truncate(bytes->size() - 1);
@@ -80,23 +102,22 @@ void dropFinalLineEnd(SecretBytes *bytes) {
 
 }  // namespace
 
+std::string describePromptFailure(const PromptFailure &failure, const char *device) {
+    const auto &words = kPromptProblemTexts[static_cast<size_t>(failure.problem)];
+    return std::string(words.text) + (words.device ? device : "") +
+           (failure.system.empty() ? "" : ": " + failure.system);
+}
+
 bool readPassword(const std::string &user, const std::string &file, SecretBytes *password,
                   std::string *error) {
-    std::string path = file.empty() ? "-" : file;
-    if (path == "-" && standardInputIsTerminal()) {
-        return readHiddenLine("Password for " + printableOrQuoted(user) + ": ", password, error);
-    }
-    if (!readFileOrStandardInput(path, false, password, error)) {
-        return false;
-    }
-    dropFinalLineEnd(password);
-    return true;
+    std::string prompt = "Password for " + printableOrQuoted(user) + ": ";
+    return readCredentialFile(file.empty() ? "-" : file, prompt.c_str(), password, error);
 }
 
 bool readCredentialFile(const std::string &path, const char *prompt, SecretBytes *secret,
                         std::string *error) {
     if (path == "-" && standardInputIsTerminal()) {
-        return readHiddenLine(prompt, secret, error);
+        return readAtPrompt(prompt, secret, error);
     }
     if (!readFileOrStandardInput(path, false, secret, error)) {
         return false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/input_limits.h"
+#include "platform/line_reader.h"
 #include "secret/secret_bytes.h"
 
 namespace qelvux::authhost {
@@ -23,6 +24,9 @@ bool readPassword(const std::string &user, const std::string &file, SecretBytes 
 // when that is a terminal); one final line end is dropped.
 bool readCredentialFile(const std::string &path, const char *prompt, SecretBytes *secret,
                         std::string *error);
+
+// Why the prompt on device ("terminal") read no line, in words.
+std::string describePromptFailure(const PromptFailure &failure, const char *device);
 
 // A token file, byte for byte; "-" is standard input.
 bool readTokenFile(const std::string &path, SecretBytes *token, std::string *error);

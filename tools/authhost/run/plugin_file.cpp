@@ -5,25 +5,27 @@
 
 #include <vector>
 
-#include "platform/platform.h"
-#include "run/plugin_file_access.h"
 #include "model/sha256.h"
 #include "output/text_quote.h"
+#include "platform/platform.h"
+#include "run/private_file.h"
 #include "run/version_resource.h"
 
 namespace qelvux::authhost {
 
 bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *error) {
-    if (!absoluteFilePath(given, &file->path, error)) {
+    PathFailure failure;
+    if (!absoluteFilePath(given, &file->facts.path, &failure)) {
+        *error = describePathFailure(given, failure);
         return false;
     }
     std::string reason;
-    if (!openFileForInspection(file->path, file, &reason)) {
+    if (!openFileForInspection(file->facts.path, file, &reason)) {
         *error = printableOrQuoted(given) + ": " + reason;
         return false;
     }
-    if (file->size > kMaxPluginFileBytes) {
-        *error = printableOrQuoted(given) + ": " + std::to_string(file->size) +
+    if (file->facts.size > kMaxPluginFileBytes) {
+        *error = printableOrQuoted(given) + ": " + std::to_string(file->facts.size) +
                  " bytes; a plug-in library is far smaller, and files over " +
                  std::to_string(kMaxPluginFileBytes) + " bytes are not read";
         closePluginFile(file);
@@ -35,25 +37,24 @@ bool inspectPluginFile(const std::string &given, PluginFile *file, std::string *
         closePluginFile(file);
         return false;
     }
-    file->size = bytes.size();
+    file->facts.size = bytes.size();
     pinHashedBytes(bytes, file);
     Sha256 digest;
     digest.update(bytes.data(), bytes.size());
-    file->sha256 = digest.hexDigest();
-    file->image = inspectLibraryImage(bytes.data(), bytes.size());
-#if defined(_WIN32)
+    file->facts.sha256 = digest.hexDigest();
+    file->facts.image = inspectLibraryImage(bytes.data(), bytes.size());
     // A DLL carries its version in its version resource.
-    if (!file->image.hasVersionMark) {
-        file->image.hasVersionMark = readVersionResource(file->path, &file->image.versionMark);
+    LibraryImage &image = file->facts.image;
+    if (!image.hasVersionMark) {
+        image.hasVersionMark = readVersionResource(file->facts.path, &image.versionMark);
     }
-#endif
     return true;
 }
 
 bool hashFileAt(const std::string &path, uint64_t *size, std::string *sha256) {
     PluginFile other;
     std::string reason;
-    if (!openFileForInspection(path, &other, &reason) || other.size > kMaxPluginFileBytes) {
+    if (!openFileForInspection(path, &other, &reason) || other.facts.size > kMaxPluginFileBytes) {
         closePluginFile(&other);
         return false;
     }

@@ -11,8 +11,16 @@
 #include <unistd.h>
 
 #include "run/plugin_file_access.h"
+#include "run/version_resource.h"
 
 namespace qelvux::authhost {
+namespace {
+
+int64_t modifiedAt(const struct stat &status) {
+    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+}  // namespace
 
 bool openFileForInspection(const std::string &path, PluginFile *file, std::string *reason) {
     // O_NONBLOCK: a FIFO put at the path must not hold authhost up; it is refused below.
@@ -28,9 +36,8 @@ bool openFileForInspection(const std::string &path, PluginFile *file, std::strin
         return false;
     }
     file->handle = descriptor;
-    file->size = static_cast<uint64_t>(status.st_size);
-    file->modified =
-        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    file->facts.size = static_cast<uint64_t>(status.st_size);
+    file->modified = modifiedAt(status);
     return true;
 }
 
@@ -100,8 +107,7 @@ void pinHashedBytes(const std::vector<unsigned char> &bytes, PluginFile *file) {
         closePluginFile(file);
     }
     file->handle = pinned;
-    file->modified =
-        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    file->modified = modifiedAt(status);
 #else
     (void)bytes;
     (void)file;
@@ -140,9 +146,13 @@ bool pluginFileUnchanged(const PluginFile &file) {
     if (fstat(static_cast<int>(file.handle), &status) != 0) {
         return false;
     }
-    int64_t modified =
-        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    return static_cast<uint64_t>(status.st_size) == file.size && modified == file.modified;
+    return static_cast<uint64_t>(status.st_size) == file.facts.size &&
+           modifiedAt(status) == file.modified;
+}
+
+bool readVersionResource(const std::string &, std::string *) {
+    // An ELF library's version is in its note, which the inspection of its image reads.
+    return false;
 }
 
 void closePluginFile(PluginFile *file) {

@@ -3,9 +3,9 @@
 // and deleting denied to everyone else, so the loader maps the bytes that were hashed.
 #include <windows.h>
 
+#include "platform/error_text_windows.h"
 #include "run/plugin_file_access.h"
 #include "wide_text_windows.h"
-#include "platform/windows_error.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -36,7 +36,8 @@ bool openFileForInspection(const std::string &path, PluginFile *file, std::strin
         *reason = "cannot be opened: " + windowsErrorText(GetLastError());
         return false;
     }
-    if (GetFileType(handle) != FILE_TYPE_DISK || !fileFacts(handle, &file->size, &file->modified)) {
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        !fileFacts(handle, &file->facts.size, &file->modified)) {
         *reason = "not a regular file";
         CloseHandle(handle);
         return false;
@@ -77,7 +78,7 @@ void pinHashedBytes(const std::vector<unsigned char> &, PluginFile *) {
 }
 
 std::string pluginLoadPath(const PluginFile &file) {
-    return file.path;
+    return file.facts.path;
 }
 
 bool pluginLoadPathWorks(const PluginFile &, std::string *) {
@@ -89,7 +90,7 @@ bool pluginFileUnchanged(const PluginFile &file) {
     uint64_t size = 0;
     int64_t modified = 0;
     return fileFacts(reinterpret_cast<HANDLE>(file.handle), &size, &modified) &&
-           size == file.size && modified == file.modified;
+           size == file.facts.size && modified == file.modified;
 }
 
 void closePluginFile(PluginFile *file) {

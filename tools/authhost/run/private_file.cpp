@@ -3,33 +3,64 @@
 // held the old file keeps only the old bytes, and a failure leaves the old file and no new one.
 #include "run/private_file.h"
 
+#include "output/text_quote.h"
 #include "platform/end_signals.h"
 #include "platform/platform.h"
-#include "output/text_quote.h"
 
 namespace qelvux::authhost {
 
-std::string folderOf(const std::string &path) {
-#ifdef _WIN32
-    size_t slash = path.find_last_of("\\/");
-    bool root = slash != std::string::npos && (slash == 0 || path[slash - 1] == ':');
-#else
-    size_t slash = path.rfind('/');
-    bool root = slash == 0;
-#endif
-    if (slash == std::string::npos) {
-        return ".";
+namespace {
+
+// Each problem's words, in PathProblem's order: "%s" stands for the system's reason and "%q"
+// for the folder, quoted where it needs to be.
+constexpr const char *kPathProblemTexts[] = {
+    "%s",
+    "%q is not a folder",
+    "no folder %q",
+    "the folder %q is not writable: %s",
+    "a symbolic link; authhost does not write through one",
+    "not a regular file",
+    "belongs to another user, and the sticky folder lets only its owner replace it",
+    "cannot be opened: %s",
+    "cannot be resolved",
+    "cannot make an owner-only access list",
+    "the system refused: %s",
+    "the write failed: %s",
+    "cannot replace it: %s",
+};
+
+std::string problemText(const std::string &path, const PathFailure &failure) {
+    std::string folder = folderOf(path);
+    std::string text;
+    for (const char *c = kPathProblemTexts[static_cast<size_t>(failure.problem)]; *c != 0; ++c) {
+        if (*c != '%') {
+            text += *c;
+        } else {
+            ++c;
+            text += *c == 's' ? failure.system : printableOrQuoted(folder);
+        }
     }
-    return path.substr(0, root ? slash + 1 : slash);
+    return text;
+}
+
+std::string cannotCreateBeside(const std::string &path, const PathFailure &failure) {
+    return printableOrQuoted(path) +
+           ": cannot create a file beside it: " + problemText(path, failure);
+}
+
+}  // namespace
+
+std::string describePathFailure(const std::string &path, const PathFailure &failure) {
+    return printableOrQuoted(path) + ": " + problemText(path, failure);
 }
 
 namespace {
 
 // A new file that an end signal removes, as every failure does: nothing of the token outlives
 // authhost but the finished file.
-bool createGuardedFile(const std::string &folder, NewFile *file, std::string *reason) {
+bool createGuardedFile(const std::string &folder, NewFile *file, PathFailure *failure) {
     blockEndSignals();
-    bool created = createOwnerOnlyFile(folder, file, reason);
+    bool created = createOwnerOnlyFile(folder, file, failure);
     if (!created) {
         unguardTemporaryFile();
         return false;
@@ -40,10 +71,14 @@ bool createGuardedFile(const std::string &folder, NewFile *file, std::string *re
 
 }  // namespace
 
-bool probePrivateFileFolder(const std::string &path, std::string *error) {
-    std::string reason;
-    if (!makeAndRemoveFile(folderOf(path), &reason)) {
-        *error = printableOrQuoted(path) + ": cannot create a file beside it: " + reason;
+bool checkPrivateFileTarget(const std::string &path, std::string *error) {
+    PathFailure failure;
+    if (!privateFileTargetFits(path, &failure)) {
+        *error = describePathFailure(path, failure);
+        return false;
+    }
+    if (!makeAndRemoveFile(folderOf(path), &failure)) {
+        *error = cannotCreateBeside(path, failure);
         return false;
     }
     return true;
@@ -52,15 +87,15 @@ bool probePrivateFileFolder(const std::string &path, std::string *error) {
 bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
                       std::string *error) {
     NewFile file;
-    std::string reason;
-    if (!createGuardedFile(folderOf(path), &file, &reason)) {
-        *error = printableOrQuoted(path) + ": cannot create a file beside it: " + reason;
+    PathFailure failure;
+    if (!createGuardedFile(folderOf(path), &file, &failure)) {
+        *error = cannotCreateBeside(path, failure);
         return false;
     }
-    bool ok = writeAndClose(&file, data, size, &reason) && replaceFile(file, path, &reason);
+    bool ok = writeAndClose(&file, data, size, &failure) && replaceFile(file, path, &failure);
     if (!ok) {
         removeFile(file.path);
-        *error = printableOrQuoted(path) + ": " + reason;
+        *error = describePathFailure(path, failure);
     }
     unguardTemporaryFile();
     return ok;

@@ -1,43 +1,31 @@
 // SPDX-License-Identifier: Apache-2.0
-// private_file.h - what each platform supplies for the token file, which private_file.cpp
-// writes the same way everywhere: a new owner-only file beside the target, moved over it.
+// private_file.h - the token file, written the same way everywhere over the platform's
+// primitives: a new owner-only file beside the target, moved over it; and the words for what
+// the platform finds wrong with a path, which every reader of files in run/ uses.
 #ifndef AUTHHOST_PRIVATE_FILE_H
 #define AUTHHOST_PRIVATE_FILE_H
 
 #include <stddef.h>
-#include <stdint.h>
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace qelvux::authhost {
 
-// The folder path is in: "." for a bare name, the root with its separator.
-std::string folderOf(const std::string &path);
+// "path: what is wrong", the path quoted where it needs to be.
+std::string describePathFailure(const std::string &path, const PathFailure &failure);
 
-struct NewFile {
-    std::string path;
-    intptr_t handle = -1;
-};
+// Whether path can take the token (privateFileTargetFits), and its folder a file made the way
+// writePrivateFile makes its own: what the folder refuses (read-only, gone, out of space for
+// names) is refused before any secret is read. False with the message.
+bool checkPrivateFileTarget(const std::string &path, std::string *error);
 
-// A file that did not exist, in folder, that only its owner may open.
-bool createOwnerOnlyFile(const std::string &folder, NewFile *file, std::string *reason);
-
-// All the bytes, then the file closed: false with the reason when either fails.
-bool writeAndClose(NewFile *file, const unsigned char *data, size_t size, std::string *reason);
-
-// The file moved over path in one step: a link at path is replaced, not followed.
-bool replaceFile(const NewFile &file, const std::string &path, std::string *reason);
-
-void removeFile(const std::string &path);
-
-// Creates a file in folder as createOwnerOnlyFile does and removes it at once, through its own
-// handle where the platform allows (a file only its owner may open cannot always be deleted by
-// name). False with the reason when the folder does not take one.
-bool makeAndRemoveFile(const std::string &folder, std::string *reason);
-
-// Makes and removes a file beside path, the way writePrivateFile makes its own: what the folder
-// refuses (read-only, gone, out of space for names) is refused before any secret is read.
-bool probePrivateFileFolder(const std::string &path, std::string *error);
+// Writes the bytes to a new file that only its owner may read, in path's folder, then renames it
+// over path: whoever held the old file keeps only the old bytes, and a symbolic link put at path
+// is replaced, not followed.
+bool writePrivateFile(const std::string &path, const unsigned char *data, size_t size,
+                      std::string *error);
 
 }  // namespace qelvux::authhost
 

@@ -8,20 +8,20 @@
 #include <stdio.h>
 
 #include "child/connection_run.h"
-#include "platform/core_files.h"
-#include "run/credential_input.h"
-#include "platform/end_signals.h"
-#include "output/json_output.h"
 #include "child/library_process.h"
-#include "platform/platform.h"
-#include "run/plugin_file.h"
-#include "plugin_loader.h"
-#include "run/private_file.h"
 #include "child/report_assembly.h"
+#include "output/json_output.h"
 #include "output/report_delivery.h"
-#include "run/run_outcome.h"
 #include "output/text_output.h"
 #include "output/text_quote.h"
+#include "platform/core_files.h"
+#include "platform/end_signals.h"
+#include "platform/platform.h"
+#include "plugin_loader.h"
+#include "run/credential_input.h"
+#include "run/plugin_file.h"
+#include "run/private_file.h"
+#include "run/run_outcome.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -144,8 +144,7 @@ bool checkOut(const Options &options, RunReport *report) {
         }
         return true;
     }
-    if (!checkPrivateFileTarget(options.outPath, &error) ||
-        !probePrivateFileFolder(options.outPath, &error)) {
+    if (!checkPrivateFileTarget(options.outPath, &error)) {
         report->result = Outcome::kInputFailed;
         report->message = "cannot write the token to --out: " + error;
         return false;
@@ -193,10 +192,9 @@ bool deliverInProcess(void *context, const SecretBytes &records) {
 
 // False in the library's own process (a fork), which has nothing to report.
 bool runLibrary(const Options &options, const SecretBytes &secret, FILE *streamTo,
-                RunReport *report) {
+                PluginFile *plugin, RunReport *report) {
     ConnectionRequest request;
-    request.loadPath =
-        options.inProcess ? report->pluginFile.path : pluginLoadPath(report->pluginFile);
+    request.loadPath = options.inProcess ? report->pluginFile.path : pluginLoadPath(*plugin);
     request.pluginPath = report->pluginFile.path;
     request.kind = report->credential.kind;
     request.user = report->credential.user;
@@ -219,15 +217,15 @@ bool runLibrary(const Options &options, const SecretBytes &secret, FILE *streamT
         return false;
     }
     if (report->interruptedBy != 0) {
-        closePluginFile(&report->pluginFile);
+        closePluginFile(plugin);
         return true;
     }
-    if (!options.inProcess && !pluginFileUnchanged(report->pluginFile)) {
+    if (!options.inProcess && !pluginFileUnchanged(*plugin)) {
         report->faults.insert(report->faults.begin(),
                               "the file changed while it was loaded; the SHA-256 shown may not "
                               "be of the code that ran");
     }
-    closePluginFile(&report->pluginFile);
+    closePluginFile(plugin);
     for (OtherModule &module : report->otherModules) {
         module.hashed = hashFileAt(module.path, &module.size, &module.sha256);
     }
@@ -248,23 +246,25 @@ void connect(const Options &options, FILE *streamTo, RunReport *report) {
             "default --plugin (is /proc mounted? /proc/self/exe names it); give --plugin PATH";
         return;
     }
-    if (!inspectPluginFile(report->pluginPath, &report->pluginFile, &error)) {
+    PluginFile plugin;
+    if (!inspectPluginFile(report->pluginPath, &plugin, &error)) {
         report->result = Outcome::kLoadFailed;
         report->message = "cannot load the plug-in: " + error;
         return;
     }
+    report->pluginFile = plugin.facts;
     report->pluginInspected = true;
     report->pluginPath = report->pluginFile.path;
     const LibraryImage &image = report->pluginFile.image;
     if (!image.loadableHere) {
-        closePluginFile(&report->pluginFile);
+        closePluginFile(&plugin);
         report->result = Outcome::kLoadFailed;
         report->message = "cannot load the plug-in: " + printableOrQuoted(report->pluginPath) +
                           " is " + image.description + ": " + image.problem;
         return;
     }
-    if (!options.inProcess && !pluginLoadPathWorks(report->pluginFile, &error)) {
-        closePluginFile(&report->pluginFile);
+    if (!options.inProcess && !pluginLoadPathWorks(plugin, &error)) {
+        closePluginFile(&plugin);
         report->result = Outcome::kLoadFailed;
         report->message = "cannot load the plug-in: " + error;
         return;
@@ -275,12 +275,12 @@ void connect(const Options &options, FILE *streamTo, RunReport *report) {
     }
     SecretBytes secret;
     if (!gatherCredential(options, report, &secret, &error)) {
-        closePluginFile(&report->pluginFile);
+        closePluginFile(&plugin);
         report->result = Outcome::kInputFailed;
         report->message = error;
         return;
     }
-    if (!runLibrary(options, secret, streamTo, report)) {
+    if (!runLibrary(options, secret, streamTo, &plugin, report)) {
         return;
     }
     secret.clear();

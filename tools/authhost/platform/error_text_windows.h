@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// windows_error.h - a Windows error number as people read it: the system's own message with
+// error_text_windows.h - a Windows error number as people read it: the system's own message with
 // the number after it, "Access is denied (error 5)".
-#ifndef AUTHHOST_WINDOWS_ERROR_H
-#define AUTHHOST_WINDOWS_ERROR_H
+#ifndef AUTHHOST_ERROR_TEXT_WINDOWS_H
+#define AUTHHOST_ERROR_TEXT_WINDOWS_H
 
 #include <string>
 
@@ -16,4 +16,4 @@ bool transientStartError(unsigned long code);
 
 }  // namespace qelvux::authhost
 
-#endif  // AUTHHOST_WINDOWS_ERROR_H
+#endif  // AUTHHOST_ERROR_TEXT_WINDOWS_H

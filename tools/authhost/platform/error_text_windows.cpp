@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// windows_error.cpp - FormatMessageW in the user's language, insertions left as they are (no
+// error_text_windows.cpp - FormatMessageW in the user's language, insertions left as they are (no
 // arguments are at hand), the closing line end and full stop dropped so the text fits a line.
-#include "platform/windows_error.h"
+#include "platform/error_text_windows.h"
 
 #include <windows.h>
 

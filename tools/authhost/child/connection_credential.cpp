@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: Apache-2.0
+// connection_credential.cpp - the credential from the user ID and password, the access token or
+// the API key, with a hint where the plug-in's own text names no limit.
+#include "child/connection.h"
+#include "model/input_limits.h"
+#include "output/text_quote.h"
+
+namespace qelvux::authhost {
+namespace {
+
+// The plug-in's "too long" texts name no limit, and its API-key text speaks of an access token.
+void hintAtLimit(Step *step, const char *what, size_t size, size_t limit) {
+    if (step->failed && size > limit) {
+        addHint(step, std::string(what) + " has " + std::to_string(size) + " bytes; at most " +
+                          std::to_string(limit) + " are taken");
+    }
+}
+
+}  // namespace
+
+bool Connection::makeCredential(const SecretBytes &secret) {
+    // A host passes a pointer even for an empty value.
+    const char *secretBytes = secret.empty() ? "" : secret.chars();
+    int32_t secretLength = static_cast<int32_t>(secret.size());
+    qelvux::host::ErrorText error;
+    int32_t code = PLUGIN_OK;
+    const char *operation = nullptr;
+    std::string what;
+    const std::string &user = request_.user;
+    if (request_.kind == CRED_KIND_USERID_PASSWORD) {
+        operation = "GenerateInitialCredential";
+        what = "user " + quotedShort(user) + " (" + bytesCount(user.size()) + "), password " +
+               bytesCount(secret.size());
+        begin(operation);
+        code = qelvux::host::generateCredential(plugin_, user.data(),
+                                                static_cast<int32_t>(user.size()), secretBytes,
+                                                secretLength, &handles_.credential, &error);
+    } else if (request_.kind == CRED_KIND_ACCESS_TOKEN) {
+        operation = "GenerateInitialCredAccessToken";
+        what = "access token, " + bytesCount(secret.size());
+        begin(operation);
+        code = qelvux::host::generateAccessTokenCredential(plugin_, secretBytes, secretLength,
+                                                           &handles_.credential, &error);
+    } else {
+        operation = "GenerateInitialCredApiKey";
+        what = "API key, " + bytesCount(secret.size());
+        begin(operation);
+        code = qelvux::host::generateApiKeyCredential(plugin_, secretBytes, secretLength,
+                                                      &handles_.credential, &error);
+    }
+    Step step = pluginStep(operation, what, code, error);
+    if (request_.kind == CRED_KIND_USERID_PASSWORD) {
+        hintAtLimit(&step, "the user ID", user.size(), kMaxUserIdBytes);
+        if (step.hint.empty()) {
+            hintAtLimit(&step, "the password", secret.size(), kMaxPasswordBytes);
+        }
+    } else {
+        hintAtLimit(&step, request_.kind == CRED_KIND_API_KEY ? "the API key" : "the access token",
+                    secret.size(), kMaxTokenOrKeyBytes);
+    }
+    if (code == PLUGIN_OK && request_.kind == CRED_KIND_USERID_PASSWORD) {
+        // Easy to miss when standard input was empty by mistake.
+        if (user.empty()) {
+            step.notes.push_back("empty user ID: the plug-in puts one zero byte in its place");
+        }
+        if (secret.empty()) {
+            step.notes.push_back("empty password: the plug-in puts one zero byte in its place");
+        }
+    }
+    sendStep(step);
+    return code == PLUGIN_OK;
+}
+
+}  // namespace qelvux::authhost

@@ -3,7 +3,6 @@
 // the API key, with a hint where the plug-in's own text names no limit.
 #include "child/connection.h"
 #include "model/input_limits.h"
-#include "output/text_quote.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -29,7 +28,7 @@ bool Connection::makeCredential(const SecretBytes &secret) {
     const std::string &user = request_.user;
     if (request_.kind == CRED_KIND_USERID_PASSWORD) {
         operation = "GenerateInitialCredential";
-        what = "user " + quotedShort(user) + " (" + bytesCount(user.size()) + "), password " +
+        what = std::string("user ") + kNamedHere + " (" + bytesCount(user.size()) + "), password " +
                bytesCount(secret.size());
         begin(operation);
         code = qelvux::host::generateCredential(plugin_, user.data(),
@@ -50,6 +49,7 @@ bool Connection::makeCredential(const SecretBytes &secret) {
     }
     Step step = pluginStep(operation, what, code, error);
     if (request_.kind == CRED_KIND_USERID_PASSWORD) {
+        step.named = user;
         hintAtLimit(&step, "the user ID", user.size(), kMaxUserIdBytes);
         if (step.hint.empty()) {
             hintAtLimit(&step, "the password", secret.size(), kMaxPasswordBytes);

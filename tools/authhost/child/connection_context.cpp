@@ -6,7 +6,6 @@
 
 #include "child/connection.h"
 #include "model/input_limits.h"
-#include "model/status_names.h"
 #include "model/token_format.h"
 
 namespace qelvux::authhost {

@@ -8,7 +8,6 @@
 #include "child/connection.h"
 #include "child/loaded_modules.h"
 #include "child/log_capture.h"
-#include "model/status_names.h"
 
 namespace qelvux::authhost {
 namespace {

@@ -20,10 +20,6 @@ std::string capped(std::string text) {
     return text;
 }
 
-std::string cappedText(const WireRecord &record) {
-    return capped(decodeText(record));
-}
-
 // Caps every text of a step, wherever its field list holds one.
 struct TextCap {
     void operator()(std::string &text) {
@@ -47,7 +43,7 @@ bool take(ReportAssembly *assembly, const WireRecord &record) {
     RunReport &report = *assembly->report;
     switch (record.tag) {
         case WireTag::kBegin:
-            report.currentCall = cappedText(record);
+            report.currentCall = capped(decodeText(record));
             return true;
         case WireTag::kStep: {
             Step step;
@@ -70,11 +66,11 @@ bool take(ReportAssembly *assembly, const WireRecord &record) {
             return true;
         case WireTag::kLoadFailed:
             report.loadFailed = true;
-            report.loadFailure = cappedText(record);
+            report.loadFailure = capped(decodeText(record));
             return true;
         case WireTag::kFault:
             if (report.faults.size() < kMaxFaultsKept) {
-                report.faults.push_back(cappedText(record));
+                report.faults.push_back(capped(decodeText(record)));
             } else {
                 ++report.faultsNotKept;
             }

@@ -110,4 +110,8 @@ std::string majorStatusText(OM_uint32 major) {
     return std::string(majorStatusName(major)) + " (" + value + ")";
 }
 
+std::string bytesCount(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 }  // namespace qelvux::authhost

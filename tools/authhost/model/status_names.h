@@ -21,10 +21,10 @@ const char *majorStatusName(OM_uint32 major);
 // "MINOR_NO_MEMORY"; "unknown minor status" beyond 8.
 const char *minorStatusName(OM_uint32 minor);
 
-// The name and the value, as the reports show a status: "PLUGIN_ERR_USERID (2)",
-// "GSS_S_BAD_NAME (0x00020000)".
+// The words the reports use: "PLUGIN_ERR_USERID (2)", "GSS_S_BAD_NAME (0x00020000)", "1 byte".
 std::string pluginCodeText(int32_t code);
 std::string majorStatusText(OM_uint32 major);
+std::string bytesCount(uint64_t count);
 
 // True for the routine and calling errors; GSS_S_CONTINUE_NEEDED alone is no error.
 bool isGssError(OM_uint32 major);

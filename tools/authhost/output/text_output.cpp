@@ -19,10 +19,6 @@ void detail(FILE *out, const char *label, const std::string &text) {
     fprintf(out, "%s%-11s %s\n", kDetailIndent, label, text.c_str());
 }
 
-std::string bytesCount(size_t count) {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 std::string describeStatusText(const StatusText &described) {
     if (described.delivered) {
         return quoted(described.text);

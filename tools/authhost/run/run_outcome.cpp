@@ -136,10 +136,9 @@ void judgeRun(RunReport *report) {
             return;
         }
     }
-    size_t size = report->token.size();
     report->result = Outcome::kSuccess;
-    report->message = "the context is established; the token has " + std::to_string(size) +
-                      (size == 1 ? " byte" : " bytes");
+    report->message =
+        "the context is established; the token has " + bytesCount(report->token.size());
 }
 
 }  // namespace qelvux::authhost

@@ -29,13 +29,12 @@ TEST(Verdict, QuotesTheLibrarysTextsInItsMessage) {
         {"refused step",
          [](RunReport *report) {
              Step step;
-             step.operation = "op\x1b";
-             step.failed = true;
+             step.failed = step.hasErrorText = true;
              step.code = PLUGIN_ERR_USERID;
-             step.hasErrorText = true;
-             step.errorText = "bad\x07";
-             step.log = {{1, "log\x1b]0;", 7}};
              step.hint = "hint\x9b";
+             step.log = {{1, "log\x1b]0;", 7}};
+             step.operation = "op\x1b";
+             step.errorText = "bad\x07";
              report->steps = {step};
          },
          Outcome::kRefused,

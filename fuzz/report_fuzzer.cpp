@@ -11,7 +11,6 @@
 #include <stdio.h>
 
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "child/report_assembly.h"
@@ -62,22 +61,6 @@ std::string keptText(const std::string &text) {
     return text.substr(0, kMaxLibraryText) + "... (" + std::to_string(text.size()) +
            " bytes in all)";
 }
-
-// Every text of a step as the report keeps it, wherever the step's field list holds one.
-struct KeptTexts {
-    template <class T>
-    void operator()(T &value) {
-        if constexpr (std::is_same_v<T, std::string>) {
-            value = keptText(value);
-        } else if constexpr (FieldRecord<T>) {
-            T::fields(value, *this);
-        } else if constexpr (requires { value.begin(); }) {
-            for (auto &item : value) {
-                (*this)(item);
-            }
-        }
-    }
-};
 
 // What the report must hold after the stream, worked out record by record.
 struct Expected {
@@ -176,7 +159,7 @@ Expected walk(const uint8_t *data, size_t size) {
                     expected.corrupt = true;
                     return expected;
                 }
-                KeptTexts{}(step);
+                forEachText(step, [](std::string &text) { text = keptText(text); });
                 expected.steps.push_back(stepBytes(step));
                 break;
             case WireTag::kToken:

@@ -20,25 +20,6 @@ std::string capped(std::string text) {
     return text;
 }
 
-// Caps every text of a step, wherever its field list holds one.
-struct TextCap {
-    void operator()(std::string &text) {
-        text = capped(std::move(text));
-    }
-    template <class T>
-    void operator()(std::vector<T> &items) {
-        for (T &item : items) {
-            (*this)(item);
-        }
-    }
-    template <class T>
-    void operator()(T &value) {
-        if constexpr (FieldRecord<T>) {
-            T::fields(value, *this);
-        }
-    }
-};
-
 bool take(ReportAssembly *assembly, const WireRecord &record) {
     RunReport &report = *assembly->report;
     switch (record.tag) {
@@ -50,7 +31,7 @@ bool take(ReportAssembly *assembly, const WireRecord &record) {
             if (!decodeStep(record, &step)) {
                 return false;
             }
-            TextCap{}(step);
+            forEachText(step, [](std::string &text) { text = capped(std::move(text)); });
             report.steps.push_back(step);
             if (assembly->onStep != nullptr) {
                 assembly->onStep(assembly->context, &report);

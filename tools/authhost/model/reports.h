@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host_interface.h"
@@ -30,6 +31,20 @@ template <class T>
 concept FieldRecord = requires(T &record) {
     T::fields(record, [](auto &) {});
 };
+
+// Calls change on every text of a value, wherever its field lists hold one.
+template <class T, class Change>
+void forEachText(T &value, Change &&change) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        change(value);
+    } else if constexpr (FieldRecord<T>) {
+        T::fields(value, [&](auto &field) { forEachText(field, change); });
+    } else if constexpr (requires { value.begin(); }) {
+        for (auto &item : value) {
+            forEachText(item, change);
+        }
+    }
+}
 
 struct LogLine {
     int32_t level = 0;

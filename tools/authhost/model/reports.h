@@ -113,9 +113,10 @@ struct Step {
 
 // The call's words with the named value in its place, as a renderer shows the value.
 inline std::string callWords(const Step &step, const std::string &shownName) {
-    std::string words = step.what;
-    size_t at = words.find(kNamedHere);
-    return at == std::string::npos ? words : words.replace(at, sizeof kNamedHere - 1, shownName);
+    size_t at = step.what.find(kNamedHere);
+    return at == std::string::npos
+               ? step.what
+               : std::string(step.what).replace(at, sizeof kNamedHere - 1, shownName);
 }
 
 struct CredentialSummary {

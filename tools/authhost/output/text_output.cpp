@@ -60,6 +60,11 @@ void printStep(FILE *out, size_t number, const Step &step) {
     }
 }
 
+const char *credentialText(uint32_t kind) {
+    const char *text = credentialKindText(kind);
+    return text != nullptr ? text : "unknown";
+}
+
 void field(FILE *out, const char *label, const std::string &text) {
     fprintf(out, "  %-9s %s\n", label, text.c_str());
 }
@@ -69,8 +74,7 @@ void printToken(FILE *out, const SecretBytes &token, const TokenLayout &layout, 
             layout.wellFormed ? "well-formed" : ("MALFORMED: " + layout.problem).c_str());
     if (layout.hasHeader) {
         field(out, "version", std::to_string(layout.version));
-        const char *kind = credentialKindText(layout.kind);
-        field(out, "kind", std::to_string(layout.kind) + ", " + (kind ? kind : "unknown"));
+        field(out, "kind", std::to_string(layout.kind) + ", " + credentialText(layout.kind));
     }
     if (layout.wellFormed) {
         const char *chars = token.chars();
@@ -100,11 +104,6 @@ void printToken(FILE *out, const SecretBytes &token, const TokenLayout &layout, 
     writeHexDump(out, token.data(), token.size(), masked);
 }
 
-const char *credentialText(uint32_t kind) {
-    const char *text = credentialKindText(kind);
-    return text != nullptr ? text : "unknown";
-}
-
 void printRunHeader(FILE *out, const RunReport &report) {
     if (report.demo) {
         fprintf(
@@ -116,8 +115,7 @@ void printRunHeader(FILE *out, const RunReport &report) {
     fprintf(out, "plug-in     %s\n", printableOrQuoted(report.pluginPath).c_str());
     if (report.pluginInspected) {
         const LibraryImage &image = report.pluginFile.image;
-        fprintf(out, "            %s, sha256 %s\n",
-                bytesCount(static_cast<size_t>(report.pluginFile.size)).c_str(),
+        fprintf(out, "            %s, sha256 %s\n", bytesCount(report.pluginFile.size).c_str(),
                 report.pluginFile.sha256.c_str());
         fprintf(
             out, "            %s, %s\n", image.description.c_str(),
@@ -167,8 +165,7 @@ void printProcessFacts(FILE *out, const RunReport &report) {
     bool any = false;
     for (const OtherModule &module : report.otherModules) {
         any = true;
-        std::string facts = module.hashed ? bytesCount(static_cast<size_t>(module.size)) +
-                                                ", sha256 " + module.sha256
+        std::string facts = module.hashed ? bytesCount(module.size) + ", sha256 " + module.sha256
                                           : std::string("cannot be read");
         fprintf(out, "also loaded %s (%s)\n", printableOrQuoted(module.path).c_str(),
                 facts.c_str());

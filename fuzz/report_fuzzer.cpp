@@ -44,13 +44,14 @@ std::string stepBytes(const Step &step) {
 // The text report of what the library sent: its lines, and no control byte within them.
 void checkTextReport(const RunReport &report) {
     FILE *out = tmpfile();
+    FUZZ_CHECK(out != nullptr, "a temporary file for the text report");
     printRunText(out, report, false);
     rewind(out);
     for (int c = fgetc(out); c != EOF; c = fgetc(out)) {
         FUZZ_CHECK(c == '\n' || (c >= 0x20 && c != 0x7f),
                    "no text of the library's reaches a terminal raw");
     }
-    fclose(out);
+    (void)fclose(out);
 }
 
 // No text of the library's is longer than the report keeps: past that, its start and a count.

@@ -21,12 +21,16 @@ std::string readBack(FILE *out) {
     for (int c = fgetc(out); c != EOF; c = fgetc(out)) {
         text += static_cast<char>(c);
     }
-    fclose(out);
+    EXPECT_EQ(fclose(out), 0);
     return text;
 }
 
 std::string printed(void (*print)(FILE *, const RunReport &, bool), const RunReport &report) {
     FILE *out = tmpfile();
+    if (out == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return "";
+    }
     print(out, report, false);
     return readBack(out);
 }
@@ -94,6 +98,7 @@ size_t count(const std::string &text, const std::string &part) {
 TEST(Renderers, AStreamedReportPrintsEachPartOnce) {
     RunReport report = hostileReport();
     FILE *out = tmpfile();
+    ASSERT_NE(out, nullptr);
     printRunProgress(out, &report);
     report.steps.push_back(report.steps[0]);
     printRunProgress(out, &report);

@@ -424,19 +424,24 @@ std::string coreLimits(const std::string &limits) {
 
 struct DumpableRow {
     const char *name;
-    std::vector<std::string> options;
+    // After authhost's path; "$1" is the plug-in, "$2/password" the FIFO.
+    std::string arguments;
     bool dumpable;
+    // What comes through the FIFO: a password, or for decode the token that carries it.
+    bool token;
 };
 
 void PrintTo(const DumpableRow &row, std::ostream *out) {
     *out << row.name;
 }
 
+const std::string kPasswordRun = "--plugin \"$1\" --user alice --password-file \"$2/password\"";
+
 class WhileHoldingASecret : public testing::TestWithParam<DumpableRow> {};
 
-// The password comes through a FIFO whose writer stays open, so authhost is caught holding the
-// part it has read. A process that is not dumpable has its /proc files owned by root, so
-// authhost runs as another user than root (nobody, when the test is root).
+// The password (for decode, the token) comes through a FIFO whose writer stays open, so authhost
+// is caught holding the part it has read. A process that is not dumpable has its /proc files
+// owned by root, so authhost runs as another user than root (nobody, when the test is root).
 TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
     const DumpableRow &row = GetParam();
     if (AUTHHOST_EMULATED) {
@@ -465,10 +470,7 @@ TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
     std::string command = std::string(asNobody ? "setpriv --reuid=65534 --regid=65534 "
                                                  "--clear-groups "
                                                : "") +
-                          "\"$0\" --plugin \"$1\" --user alice --password-file \"$2/password\"";
-    for (const std::string &option : row.options) {
-        command += " " + option;
-    }
+                          "\"$0\" " + row.arguments;
     // A core file size other than 0 to start with, which authhost must bring down itself.
     std::string script = "ulimit -S -c 4096 2>/dev/null; " + command +
                          " >/dev/null & echo $! > \"$2/pid.partial\"; mv \"$2/pid.partial\" "
@@ -492,7 +494,9 @@ TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
         FAIL() << "authhost never opened the password file\n" << describe(result);
     }
     fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) & ~O_NONBLOCK);
-    ASSERT_EQ(write(writer, "held-secret", 11), 11);
+    std::string secret =
+        row.token ? qelvux::authhost::test::tokenBytes(0, "held-secret", "alice") : "held-secret";
+    ASSERT_EQ(write(writer, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
     for (int tries = 0; tries < 500 && !fileExists(pidFile); ++tries) {
         usleep(10000);
     }
@@ -516,9 +520,11 @@ TEST_P(WhileHoldingASecret, AuthhostIsDumpableOnlyInProcess) {
     EXPECT_EQ(result.exitCode, 0) << describe(result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WhileHoldingASecret,
-                         testing::Values(DumpableRow{"Watched", {}, false},
-                                         DumpableRow{"InProcess", {"--in-process"}, true}),
-                         qelvux::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WhileHoldingASecret,
+    testing::Values(DumpableRow{"Watched", kPasswordRun, false, false},
+                    DumpableRow{"InProcess", kPasswordRun + " --in-process", true, false},
+                    DumpableRow{"Decode", "decode - < \"$2/password\"", false, true}),
+    qelvux::test::CaseName());
 
 }  // namespace

@@ -89,7 +89,6 @@ void startLogCapture() {
 
 void beginCallLog() {
     std::lock_guard<std::mutex> guard(g_log.lock);
-    g_log.connectionThread = std::this_thread::get_id();
     g_log.inCall = true;
     g_log.pending.clear();
     g_log.dropped = 0;

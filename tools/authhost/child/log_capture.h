@@ -23,9 +23,10 @@ std::string boundedText(const char *text, int64_t length);
 
 int32_t captureLog(int32_t level, const char *line, int32_t length);
 
-// A connection starts on the calling thread, between calls, with no stray call counted.
+// A connection starts on the calling thread, its thread from now on, between calls, with no
+// stray call counted.
 void startLogCapture();
-// A call begins on the calling thread: what it logs from now on is its own.
+// A call begins: what the connection's thread logs from now on is its own.
 void beginCallLog();
 // The call has returned: the lines it logged, and how many more were not kept.
 std::vector<LogLine> endCallLog(size_t *dropped = nullptr);

@@ -4,17 +4,19 @@
 // bytes of one pipe. They are walked here record by record, by a framing of the fuzzer's own,
 // and what the parent makes of them (nextRecord, decodeStep, feedRecords in pieces of every
 // size) must agree with that walk. Each payload is handed over in a block of exactly its stated
-// size, so a read past it is AddressSanitizer's finding.
+// size, so a read past it is AddressSanitizer's finding. The report keeps the library's texts raw;
+// the text report made of it holds no control byte.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
 #include "child/report_assembly.h"
 #include "child/step_wire.h"
-#include "output/text_quote.h"
+#include "fuzz_check.h"
+#include "output/text_output.h"
 
 namespace {
 
@@ -39,14 +41,17 @@ std::string stepBytes(const Step &step) {
     return bytesOf(out);
 }
 
-bool terminalSafe(const std::string &text) {
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            return false;
-        }
+// The text report of what the library sent: its lines, and no control byte within them.
+void checkTextReport(const RunReport &report) {
+    FILE *out = tmpfile();
+    FUZZ_CHECK(out != nullptr, "a temporary file for the text report");
+    printRunText(out, report, false);
+    rewind(out);
+    for (int c = fgetc(out); c != EOF; c = fgetc(out)) {
+        FUZZ_CHECK(c == '\n' || (c >= 0x20 && c != 0x7f),
+                   "no text of the library's reaches a terminal raw");
     }
-    return true;
+    (void)fclose(out);
 }
 
 // No text of the library's is longer than the report keeps: past that, its start and a count.
@@ -55,20 +60,6 @@ std::string keptText(const std::string &text) {
         return text;
     }
     return text.substr(0, kMaxLibraryText) + "... (" + std::to_string(text.size()) +
-           " bytes in all)";
-}
-
-// Only the start of a long text is quoted (the work a forged megabyte costs is the part shown),
-// cut again where its quoting is longer, and counted in the bytes the library sent.
-std::string safe(const std::string &text) {
-    std::string head =
-        text.substr(0, text.size() < kMaxLibraryText ? text.size() : kMaxLibraryText);
-    std::string shown = printableOrQuoted(head);
-    FUZZ_CHECK(terminalSafe(shown), "no text of the library's reaches a terminal raw");
-    if (head.size() == text.size() && shown.size() <= kMaxLibraryText) {
-        return shown;
-    }
-    return shown.substr(0, kMaxLibraryText) + "... (" + std::to_string(text.size()) +
            " bytes in all)";
 }
 
@@ -162,23 +153,14 @@ Expected walk(const uint8_t *data, size_t size) {
 
         switch (static_cast<WireTag>(tag)) {
             case WireTag::kBegin:
-                expected.currentCall = safe(text);
+                expected.currentCall = keptText(text);
                 break;
             case WireTag::kStep:
                 if (!isStep) {
                     expected.corrupt = true;
                     return expected;
                 }
-                step.operation = safe(step.operation);
-                step.what = safe(step.what);
-                step.errorText = keptText(step.errorText);
-                for (LogLine &line : step.log) {
-                    line.text = keptText(line.text);
-                }
-                for (std::string &note : step.notes) {
-                    note = safe(note);
-                }
-                step.hint = safe(step.hint);
+                forEachText(step, [](std::string &text) { text = keptText(text); });
                 expected.steps.push_back(stepBytes(step));
                 break;
             case WireTag::kToken:
@@ -191,11 +173,11 @@ Expected walk(const uint8_t *data, size_t size) {
                 break;
             case WireTag::kLoadFailed:
                 expected.loadFailed = true;
-                expected.loadFailure = safe(text);
+                expected.loadFailure = keptText(text);
                 break;
             case WireTag::kFault:
                 if (expected.faults.size() < kMaxFaultsKept) {
-                    expected.faults.push_back(safe(text));
+                    expected.faults.push_back(keptText(text));
                 } else {
                     ++expected.faultsNotKept;
                 }
@@ -237,7 +219,7 @@ void compare(const RunReport &report, const Expected &expected) {
     FUZZ_CHECK(report.steps.size() == expected.steps.size(), "one step for each step record");
     for (size_t i = 0; i < report.steps.size(); ++i) {
         FUZZ_CHECK(stepBytes(report.steps[i]) == expected.steps[i],
-                   "each step is its record's, its texts made safe");
+                   "each step is its record's, its texts kept raw and cut");
     }
     FUZZ_CHECK(report.hasToken == expected.hasToken && bytesOf(report.token) == expected.token,
                "the token is its record's bytes");
@@ -283,6 +265,7 @@ void feedInPieces(const uint8_t *data, size_t size, const std::vector<size_t> &p
     }
     compare(report, expected);
     FUZZ_CHECK(streamed.calls == report.steps.size(), "every step was handed on");
+    checkTextReport(report);
 
     // Whole records that would each change the report: after a corrupt record or the last one,
     // none of them may.

@@ -16,7 +16,8 @@ using namespace qelvux::authhost;
 Step fullStep() {
     Step step;
     step.operation = "gss_init_sec_context";
-    step.what = "first call";
+    step.what = "first call: {}";
+    step.named = std::string("target\0name", 11);
     step.kind = StepKind::kGssStatus;
     step.failed = true;
     step.code = -13;
@@ -63,36 +64,44 @@ Step emptyNotesStep() {
     return step;
 }
 
-void expectSameText(const StatusText &back, const StatusText &sent, const char *name) {
-    EXPECT_EQ(back.asked, sent.asked) << name;
-    EXPECT_EQ(back.displayMajor, sent.displayMajor) << name;
-    EXPECT_EQ(back.delivered, sent.delivered) << name;
-    EXPECT_EQ(back.text, sent.text) << name;
-}
-
-void expectSameStep(const Step &back, const Step &sent) {
-    EXPECT_EQ(back.operation, sent.operation);
-    EXPECT_EQ(back.what, sent.what);
-    EXPECT_EQ(back.kind, sent.kind);
-    EXPECT_EQ(back.failed, sent.failed);
-    EXPECT_EQ(back.code, sent.code);
-    EXPECT_EQ(back.hasErrorText, sent.hasErrorText);
-    EXPECT_EQ(back.errorText, sent.errorText);
-    EXPECT_EQ(back.errorTextLength, sent.errorTextLength);
-    EXPECT_EQ(back.major, sent.major);
-    EXPECT_EQ(back.minorWritten, sent.minorWritten);
-    EXPECT_EQ(back.minor, sent.minor);
-    expectSameText(back.majorText, sent.majorText, "majorText");
-    expectSameText(back.minorText, sent.minorText, "minorText");
-    ASSERT_EQ(back.log.size(), sent.log.size());
-    for (size_t i = 0; i < sent.log.size(); ++i) {
-        EXPECT_EQ(back.log[i].level, sent.log[i].level) << i;
-        EXPECT_EQ(back.log[i].text, sent.log[i].text) << i;
-        EXPECT_EQ(back.log[i].length, sent.log[i].length) << i;
+// A failed comparison names the fields, as the field list gives them.
+struct FieldPrinter {
+    std::ostream *out;
+    void operator()(const std::string &text) {
+        *out << testing::PrintToString(text) << ' ';
     }
-    EXPECT_EQ(back.notes, sent.notes);
-    EXPECT_EQ(back.hint, sent.hint);
+    void operator()(StepKind kind) {
+        *out << (kind == StepKind::kGssStatus ? "gss " : "plug-in ");
+    }
+    template <class T>
+    void operator()(const std::vector<T> &items) {
+        *out << '[';
+        for (const T &item : items) {
+            (*this)(item);
+        }
+        *out << "] ";
+    }
+    template <class T>
+    void operator()(const T &value) {
+        if constexpr (FieldRecord<T>) {
+            *out << '{';
+            T::fields(value, *this);
+            *out << "} ";
+        } else {
+            *out << value << ' ';
+        }
+    }
+};
+
+}  // namespace
+
+namespace qelvux::authhost {
+void PrintTo(const Step &step, std::ostream *out) {
+    FieldPrinter{out}(step);
 }
+}  // namespace qelvux::authhost
+
+namespace {
 
 TEST(StepWire, AStepComesBackAsItWent) {
     for (const Step &sent : {fullStep(), otherStep(), emptyLinesStep(), emptyNotesStep()}) {
@@ -106,7 +115,7 @@ TEST(StepWire, AStepComesBackAsItWent) {
         EXPECT_EQ(offset, stream.size());
         Step back;
         ASSERT_TRUE(decodeStep(record, &back));
-        expectSameStep(back, sent);
+        EXPECT_EQ(back, sent);
     }
 }
 
@@ -271,40 +280,46 @@ TEST(ReportAssembly, RecordsSplitAnywhereAddUpToTheSameReport) {
         ASSERT_EQ(report.steps.size(), 1u);
         EXPECT_EQ(report.token.size(), 3u);
         ASSERT_EQ(report.faults.size(), 1u) << "nothing after the last record counts";
-        EXPECT_EQ(report.faults[0], "\"a fault \\x1b[2J\"");
+        EXPECT_EQ(report.faults[0], "a fault \x1b[2J") << "kept raw, for the renderers to quote";
         ASSERT_EQ(report.otherModules.size(), 1u);
         EXPECT_EQ(report.finalMajor, 0u);
     }
 }
 
-// Every text of a step that people read is quoted when it would not print as it is.
-TEST(ReportAssembly, AStepsTextsAreQuotedWhereTheyWouldNotPrint) {
+// The report keeps the library's texts raw, each cut to kMaxLibraryText wherever it is in a step:
+// a forged megabyte costs no more than the part that is shown.
+TEST(ReportAssembly, TextsAreKeptRawAndCut) {
+    const std::string control = "op\x1b[2J";
+    const std::string huge(kMaxLibraryText + 1, 'x');
+    const std::string cut = std::string(kMaxLibraryText, 'x') + "... (" +
+                            std::to_string(huge.size()) + " bytes in all)";
     Step sent = fullStep();
-    sent.operation = "op\x1b[2J";
-    sent.what = "what\r";
-    sent.notes = {"plain note", "note\x07"};
-    sent.hint = "hint\x9b";
+    sent.operation = control;
+    sent.majorText.text = huge;
+    sent.log[1].text = huge;
+    sent.notes = {"plain note", huge};
+    sent.named = huge;
     SecretBytes stream;
     encodeStep(sent, &stream);
-    encodeText(WireTag::kBegin, "call\x1b]0;", &stream);
+    encodeText(WireTag::kBegin, huge, &stream);
     encodeText(WireTag::kLoadFailed, "cannot load\x1b[31m", &stream);
+    encodeText(WireTag::kFault, huge, &stream);
     RunReport report;
     ReportAssembly assembly;
     assembly.report = &report;
     feedRecords(&assembly, stream.data(), stream.size());
     ASSERT_FALSE(report.reportCorrupt);
     ASSERT_EQ(report.steps.size(), 1u);
-    const Step &step = report.steps[0];
-    EXPECT_EQ(step.operation, "\"op\\x1b[2J\"");
-    EXPECT_EQ(step.what, "\"what\\r\"");
-    EXPECT_EQ(step.notes, (std::vector<std::string>{"plain note", "\"note\\x07\""}));
-    EXPECT_EQ(step.hint, "\"hint\\x9b\"");
-    EXPECT_EQ(report.currentCall, "\"call\\x1b]0;\"");
+    Step expected = sent;
+    expected.majorText.text = cut;
+    expected.log[1].text = cut;
+    expected.notes[1] = cut;
+    expected.named = cut;
+    EXPECT_EQ(report.steps[0], expected);
+    EXPECT_EQ(report.currentCall, cut);
     EXPECT_TRUE(report.loadFailed);
-    EXPECT_EQ(report.loadFailure, "\"cannot load\\x1b[31m\"");
-    // The rest of the step is kept as it came.
-    EXPECT_EQ(step.errorText, sent.errorText);
-    EXPECT_EQ(step.log.size(), sent.log.size());
+    EXPECT_EQ(report.loadFailure, "cannot load\x1b[31m");
+    EXPECT_EQ(report.faults, std::vector<std::string>{cut});
 }
 
 // Each step is handed on as soon as it is in the report, once, with the report it is in.

@@ -14,6 +14,7 @@
 #include "child/connection_run.h"
 #include "child/step_wire.h"
 #include "model/reports.h"
+#include "model/status_names.h"
 #include "plugin_loader.h"
 
 namespace qelvux::authhost {
@@ -91,7 +92,6 @@ class Connection {
     std::vector<std::string> faults_;  // sent after the step they belong to
 };
 
-std::string bytesCount(uint64_t count);
 // A hint is one of the step's notes, and the one its failure message adds.
 void addHint(Step *step, const std::string &hint);
 

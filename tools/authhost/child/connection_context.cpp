@@ -6,9 +6,7 @@
 
 #include "child/connection.h"
 #include "model/input_limits.h"
-#include "model/status_names.h"
 #include "model/token_format.h"
-#include "output/text_quote.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -27,14 +25,15 @@ OM_uint32 Connection::establishContext() {
     OM_uint32 major =
         qelvux::host::initSecContext(plugin_, &minor, handles_.credential, &handles_.context,
                                      handles_.name, flags, GSS_C_NO_BUFFER, &handles_.token);
-    std::string target = request_.hasTarget ? "the name handle for " + quotedShort(request_.target)
-                                            : "no target name";
+    std::string target =
+        request_.hasTarget ? std::string("the name handle for ") + kNamedHere : "no target name";
     char flagText[16];
     snprintf(flagText, sizeof flagText, "0x%x", flags);
     Step first = gssStep("gss_init_sec_context",
                          "first call: " + target + ", req_flags " + flagText +
                              (request_.mutual ? " (GSS_C_MUTUAL_FLAG)" : "") + ", no input token",
                          major, minor);
+    first.named = request_.target;
     bool tokenSent = takeToken(&first, major);
     noteContextState(&first, major);
     if (major == GSS_S_BAD_NAME && request_.hasTarget) {
@@ -61,6 +60,7 @@ OM_uint32 Connection::establishContext() {
                               ", no input token (there is no server here, and the plug-in "
                               "does not read its reply)",
                           major, minor);
+    second.named = request_.target;
     if (handles_.secondToken.value != nullptr) {
         second.notes.push_back("output_token written on the second call, " +
                                bytesCount(handles_.secondToken.length) + "; a host expects none");

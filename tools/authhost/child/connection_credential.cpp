@@ -4,7 +4,6 @@
 #include "child/connection.h"
 #include "model/credential_sources.h"
 #include "model/input_limits.h"
-#include "output/text_quote.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -28,9 +27,9 @@ bool Connection::makeCredential(const SecretBytes &secret) {
     const CredentialSourceRow &source = credentialSourceOfKind(request_.kind);
     bool password = source.kind == CRED_KIND_USERID_PASSWORD;
     const std::string &user = request_.user;
-    std::string what =
-        password ? "user " + quotedShort(user) + " (" + bytesCount(user.size()) + "), password "
-                 : std::string(source.secretName) + ", ";
+    std::string what = password ? std::string("user ") + kNamedHere + " (" +
+                                      bytesCount(user.size()) + "), password "
+                                : std::string(source.secretName) + ", ";
     begin(source.operation);
     if (password) {
         code = qelvux::host::generateCredential(plugin_, user.data(),
@@ -45,6 +44,7 @@ bool Connection::makeCredential(const SecretBytes &secret) {
     }
     Step step = pluginStep(source.operation, what + bytesCount(secret.size()), code, error);
     if (password) {
+        step.named = user;
         hintAtLimit(&step, "the user ID", user.size(), kMaxUserIdBytes);
     }
     if (step.hint.empty()) {

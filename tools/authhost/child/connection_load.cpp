@@ -8,8 +8,6 @@
 #include "child/connection.h"
 #include "child/loaded_modules.h"
 #include "child/log_capture.h"
-#include "model/status_names.h"
-#include "output/text_quote.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -45,7 +43,7 @@ bool Connection::load() {
         if (at != std::string::npos) {
             error.replace(at, request_.loadPath.size(), request_.pluginPath);
         }
-        sendText(WireTag::kLoadFailed, "cannot load the plug-in: " + printableOrQuoted(error));
+        sendText(WireTag::kLoadFailed, "cannot load the plug-in: " + error);
         return false;
     }
     loaded_ = true;
@@ -84,12 +82,12 @@ bool Connection::init() {
         return false;
     }
     if (code != PLUGIN_OK) {
-        std::string text = "cannot load the plug-in: " + printableOrQuoted(request_.pluginPath) +
+        std::string text = "cannot load the plug-in: " + request_.pluginPath +
                            ": " CLIENT_AUTH_ENTRY_POINT_NAME " refused interface version " +
                            std::to_string(CLIENT_AUTH_INTERFACE_VERSION) + ": " +
-                           pluginCodeName(code) + " (" + std::to_string(code) + ")";
+                           pluginCodeText(code);
         if (step.hasErrorText) {
-            text += ": " + quoted(step.errorText);
+            text += ": \"" + step.errorText + "\"";
         }
         sendText(WireTag::kLoadFailed, text);
         return false;

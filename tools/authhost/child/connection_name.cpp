@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // connection_name.cpp - the target name the context is asked for.
 #include "child/connection.h"
-#include "output/text_quote.h"
 
 namespace qelvux::authhost {
 
@@ -11,9 +10,10 @@ bool Connection::makeName() {
     begin("ProcessServerPrincipalName");
     int32_t code = qelvux::host::processServerPrincipalName(
         plugin_, target.data(), static_cast<int32_t>(target.size()), &handles_.name, &error);
-    Step step = pluginStep("ProcessServerPrincipalName",
-                           "target " + quotedShort(target) + " (" + bytesCount(target.size()) + ")",
-                           code, error);
+    Step step = pluginStep(
+        "ProcessServerPrincipalName",
+        std::string("target ") + kNamedHere + " (" + bytesCount(target.size()) + ")", code, error);
+    step.named = target;
     if (step.failed) {
         addHint(&step, kOwnNameHint);
     }

@@ -6,15 +6,10 @@
 
 #include "child/connection.h"
 #include "child/log_capture.h"
-#include "model/status_names.h"
 
 namespace qelvux::authhost {
 
 using qelvux::host::ErrorText;
-
-std::string bytesCount(uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
 
 void addHint(Step *step, const std::string &hint) {
     step->hint = hint;

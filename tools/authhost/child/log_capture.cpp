@@ -11,8 +11,6 @@
 #include <new>
 #include <thread>
 
-#include "output/text_quote.h"
-
 namespace qelvux::authhost {
 namespace {
 
@@ -66,11 +64,10 @@ int32_t captureLog(int32_t level, const char *line, int32_t length) {
     if (!g_log.inCall || std::this_thread::get_id() != g_log.connectionThread) {
         ++g_log.strayCount;
         if (g_log.strayShown.size() < kMaxStrayLinesShown) {
-            g_log.strayShown.push_back((std::this_thread::get_id() != g_log.connectionThread
-                                            ? "from another thread"
-                                            : "between calls") +
-                                       std::string(", level ") + std::to_string(level) + ": " +
-                                       quotedShort(captured.text));
+            g_log.strayShown.push_back(
+                (std::this_thread::get_id() != g_log.connectionThread ? "from another thread"
+                                                                      : "between calls") +
+                std::string(", level ") + std::to_string(level) + ": \"" + captured.text + "\"");
         }
         return 0;
     }

@@ -4,13 +4,13 @@
 #include "child/report_assembly.h"
 
 #include "child/step_wire.h"
-#include "output/text_quote.h"
 
 namespace qelvux::authhost {
 namespace {
 
-// Whatever the process says is the library's to forge: no text of it reaches a terminal raw,
-// and none is longer than kMaxLibraryText.
+// Whatever the process says is the library's to forge: no text of it is kept longer than
+// kMaxLibraryText, cut before any renderer quotes it, so a forged megabyte costs no more than the
+// part that is shown; the count is of the bytes the library sent.
 std::string capped(std::string text) {
     if (text.size() > kMaxLibraryText) {
         size_t total = text.size();
@@ -20,50 +20,18 @@ std::string capped(std::string text) {
     return text;
 }
 
-// Cut before it is quoted, so a forged megabyte costs no more than the part that is shown; the
-// count is of the bytes the library sent.
-std::string safe(const std::string &text) {
-    bool cut = text.size() > kMaxLibraryText;
-    std::string shown = printableOrQuoted(cut ? text.substr(0, kMaxLibraryText) : text);
-    if (shown.size() > kMaxLibraryText) {
-        shown.resize(kMaxLibraryText);
-        cut = true;
-    }
-    if (cut) {
-        shown += "... (" + std::to_string(text.size()) + " bytes in all)";
-    }
-    return shown;
-}
-
-std::string safeText(const WireRecord &record) {
-    return safe(decodeText(record));
-}
-
-void makeSafe(Step *step) {
-    step->operation = safe(step->operation);
-    step->what = safe(step->what);
-    step->errorText = capped(step->errorText);
-    for (LogLine &line : step->log) {
-        line.text = capped(line.text);
-    }
-    for (std::string &note : step->notes) {
-        note = safe(note);
-    }
-    step->hint = safe(step->hint);
-}
-
 bool take(ReportAssembly *assembly, const WireRecord &record) {
     RunReport &report = *assembly->report;
     switch (record.tag) {
         case WireTag::kBegin:
-            report.currentCall = safeText(record);
+            report.currentCall = capped(decodeText(record));
             return true;
         case WireTag::kStep: {
             Step step;
             if (!decodeStep(record, &step)) {
                 return false;
             }
-            makeSafe(&step);
+            forEachText(step, [](std::string &text) { text = capped(std::move(text)); });
             report.steps.push_back(step);
             if (assembly->onStep != nullptr) {
                 assembly->onStep(assembly->context, &report);
@@ -79,11 +47,11 @@ bool take(ReportAssembly *assembly, const WireRecord &record) {
             return true;
         case WireTag::kLoadFailed:
             report.loadFailed = true;
-            report.loadFailure = safeText(record);
+            report.loadFailure = capped(decodeText(record));
             return true;
         case WireTag::kFault:
             if (report.faults.size() < kMaxFaultsKept) {
-                report.faults.push_back(safeText(record));
+                report.faults.push_back(capped(decodeText(record)));
             } else {
                 ++report.faultsNotKept;
             }

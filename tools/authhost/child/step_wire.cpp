@@ -2,16 +2,13 @@
 // step_wire.cpp - the records, built of wire_fields.h's words and strings.
 #include "child/step_wire.h"
 
-#include <string.h>
+#include <type_traits>
+#include <vector>
 
 #include "child/wire_fields.h"
 
 namespace qelvux::authhost {
 namespace {
-
-void putString(SecretBytes *out, const std::string &text) {
-    putWireBytes(out, text.data(), text.size());
-}
 
 void appendRecord(WireTag tag, const SecretBytes &payload, SecretBytes *out) {
     uint32_t length = static_cast<uint32_t>(payload.size());
@@ -23,21 +20,64 @@ void appendRecord(WireTag tag, const SecretBytes &payload, SecretBytes *out) {
     out->append(payload.data(), payload.size());
 }
 
-void putStatusText(SecretBytes *out, const StatusText &text) {
-    putWireU32(out, text.asked);
-    putWireU32(out, text.displayMajor);
-    putWireU32(out, text.delivered);
-    putString(out, text.text);
-}
+// Writes each field of a record as its fields() lists it: a number, a flag or the kind as one
+// 32-bit word, a text and a list with their lengths first.
+struct FieldWriter {
+    SecretBytes *out;
 
-StatusText readStatusText(WireReader *in) {
-    StatusText text;
-    text.asked = in->flag();
-    text.displayMajor = in->u32();
-    text.delivered = in->flag();
-    text.text = in->text();
-    return text;
-}
+    template <class T>
+    requires std::is_scalar_v<T>
+    void operator()(T value) {
+        putWireU32(out, static_cast<uint32_t>(value));
+    }
+    void operator()(const std::string &text) {
+        putWireBytes(out, text.data(), text.size());
+    }
+    template <class T>
+    void operator()(const std::vector<T> &items) {
+        putWireU32(out, static_cast<uint32_t>(items.size()));
+        for (const T &item : items) {
+            (*this)(item);
+        }
+    }
+    template <FieldRecord T>
+    void operator()(const T &record) {
+        T::fields(record, *this);
+    }
+};
+
+struct FieldReader {
+    WireReader *in;
+
+    template <class T>
+    requires std::is_scalar_v<T>
+    void operator()(T &value) {
+        // A flag, and the kind of step, is 0 or 1 (WireReader::flag); a number any word.
+        value =
+            static_cast<T>(std::is_same_v<T, bool> || std::is_enum_v<T> ? in->flag() : in->u32());
+    }
+    void operator()(std::string &text) {
+        text = in->text();
+    }
+    template <class T>
+    void operator()(std::vector<T> &items) {
+        uint32_t count = in->u32();
+        // An item takes at least what an empty one does: a count beyond the rest is a lie.
+        SecretBytes empty;
+        FieldWriter{&empty}(T{});
+        if (!in->ok || count > (in->size - in->at) / empty.size()) {
+            in->ok = false;
+            return;
+        }
+        for (uint32_t i = 0; i < count && in->ok; ++i) {
+            (*this)(items.emplace_back());
+        }
+    }
+    template <FieldRecord T>
+    void operator()(T &record) {
+        T::fields(record, *this);
+    }
+};
 
 }  // namespace
 
@@ -57,31 +97,7 @@ void encodeDone(uint32_t finalMajor, SecretBytes *out) {
 
 void encodeStep(const Step &step, SecretBytes *record) {
     SecretBytes payload;
-    SecretBytes *out = &payload;
-    putString(out, step.operation);
-    putString(out, step.what);
-    putWireU32(out, step.kind == StepKind::kGssStatus);
-    putWireU32(out, step.failed);
-    putWireU32(out, static_cast<uint32_t>(step.code));
-    putWireU32(out, step.hasErrorText);
-    putString(out, step.errorText);
-    putWireU32(out, static_cast<uint32_t>(step.errorTextLength));
-    putWireU32(out, step.major);
-    putWireU32(out, step.minorWritten);
-    putWireU32(out, step.minor);
-    putStatusText(out, step.majorText);
-    putStatusText(out, step.minorText);
-    putWireU32(out, static_cast<uint32_t>(step.log.size()));
-    for (const LogLine &line : step.log) {
-        putWireU32(out, static_cast<uint32_t>(line.level));
-        putString(out, line.text);
-        putWireU32(out, static_cast<uint32_t>(line.length));
-    }
-    putWireU32(out, static_cast<uint32_t>(step.notes.size()));
-    for (const std::string &note : step.notes) {
-        putString(out, note);
-    }
-    putString(out, step.hint);
+    FieldWriter{&payload}(step);
     appendRecord(WireTag::kStep, payload, record);
 }
 
@@ -119,39 +135,7 @@ bool decodeDone(const WireRecord &record, uint32_t *finalMajor) {
 
 bool decodeStep(const WireRecord &record, Step *step) {
     WireReader in{record.payload, record.size};
-    step->operation = in.text();
-    step->what = in.text();
-    step->kind = in.flag() ? StepKind::kGssStatus : StepKind::kPluginCode;
-    step->failed = in.flag();
-    step->code = in.i32();
-    step->hasErrorText = in.flag();
-    step->errorText = in.text();
-    step->errorTextLength = in.i32();
-    step->major = in.u32();
-    step->minorWritten = in.flag();
-    step->minor = in.u32();
-    step->majorText = readStatusText(&in);
-    step->minorText = readStatusText(&in);
-    uint32_t lines = in.u32();
-    // Each line takes at least 12 bytes: a count beyond what is left is a lie.
-    if (!in.ok || lines > (record.size - in.at) / 12) {
-        return false;
-    }
-    for (uint32_t i = 0; i < lines && in.ok; ++i) {
-        LogLine line;
-        line.level = in.i32();
-        line.text = in.text();
-        line.length = in.i32();
-        step->log.push_back(line);
-    }
-    uint32_t notes = in.u32();
-    if (!in.ok || notes > (record.size - in.at) / 4) {
-        return false;
-    }
-    for (uint32_t i = 0; i < notes && in.ok; ++i) {
-        step->notes.push_back(in.text());
-    }
-    step->hint = in.text();
+    FieldReader{&in}(*step);
     return in.ok && in.at == record.size;
 }
 

@@ -45,9 +45,6 @@ struct WireReader {
         at += 4;
         return value;
     }
-    int32_t i32() {
-        return static_cast<int32_t>(u32());
-    }
     // 0 or 1, as they are written: any other value is not a record authhost's side wrote.
     bool flag() {
         uint32_t value = u32();

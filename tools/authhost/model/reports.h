@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host_interface.h"
@@ -18,10 +19,43 @@
 
 namespace qelvux::authhost {
 
+// Each record of a step lists its fields once, in the order the wire carries them: a static
+// fields(record, visit) calls visit on every one. Encoding and decoding follow it, and a field
+// left out of it comes back from a round trip as its default, which the defaulted == sees.
+template <class Visit, class... Fields>
+void visitEach(Visit &visit, Fields &...fields) {
+    (visit(fields), ...);
+}
+
+template <class T>
+concept FieldRecord = requires(T &record) {
+    T::fields(record, [](auto &) {});
+};
+
+// Calls change on every text of a value, wherever its field lists hold one.
+template <class T, class Change>
+void forEachText(T &value, Change &&change) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        change(value);
+    } else if constexpr (FieldRecord<T>) {
+        T::fields(value, [&](auto &field) { forEachText(field, change); });
+    } else if constexpr (requires { value.begin(); }) {
+        for (auto &item : value) {
+            forEachText(item, change);
+        }
+    }
+}
+
 struct LogLine {
     int32_t level = 0;
     std::string text;    // up to the terminating zero
     int32_t length = 0;  // as the plug-in reported it
+
+    template <class Self, class Visit>
+    static void fields(Self &line, Visit &&visit) {
+        visitEach(visit, line.level, line.text, line.length);
+    }
+    bool operator==(const LogLine &) const = default;
 };
 
 // One answer of gss_display_status for a status.
@@ -30,13 +64,24 @@ struct StatusText {
     OM_uint32 displayMajor = 0;  // what gss_display_status itself returned
     bool delivered = false;
     std::string text;  // without the terminating zero that the buffer's length counts
+
+    template <class Self, class Visit>
+    static void fields(Self &status, Visit &&visit) {
+        visitEach(visit, status.asked, status.displayMajor, status.delivered, status.text);
+    }
+    bool operator==(const StatusText &) const = default;
 };
+
+// Where a step's call words name its value: the renderers put it there, each quoted its way.
+constexpr char kNamedHere[] = "{}";
 
 enum class StepKind { kPluginCode, kGssStatus };
 
+// Every text in a step is raw, as the library's process sent it: the renderers make it safe.
 struct Step {
     std::string operation;  // the table slot's name, "gss_init_sec_context"
-    std::string what;       // the call's arguments in a few words
+    std::string what;       // the call's arguments in a few words, kNamedHere for named
+    std::string named;      // the user ID or target name the call was given
     StepKind kind = StepKind::kPluginCode;
     bool failed = false;
     // PluginCode steps
@@ -55,7 +100,24 @@ struct Step {
     // authhost's own sentence where the plug-in's fixed text misleads or leaves out the limit;
     // also among the notes.
     std::string hint;
+
+    template <class Self, class Visit>
+    static void fields(Self &step, Visit &&visit) {
+        visitEach(visit, step.operation, step.what, step.kind, step.failed, step.code,
+                  step.hasErrorText, step.errorText, step.errorTextLength, step.major,
+                  step.minorWritten, step.minor, step.majorText, step.minorText, step.log,
+                  step.notes, step.hint, step.named);
+    }
+    bool operator==(const Step &) const = default;
 };
+
+// The call's words with the named value in its place, as a renderer shows the value.
+inline std::string callWords(const Step &step, const std::string &shownName) {
+    size_t at = step.what.find(kNamedHere);
+    return at == std::string::npos
+               ? step.what
+               : std::string(step.what).replace(at, sizeof kNamedHere - 1, shownName);
+}
 
 struct CredentialSummary {
     uint32_t kind = CRED_KIND_USERID_PASSWORD;
@@ -119,7 +181,7 @@ struct RunReport {
     OM_uint32 finalMajor = GSS_S_FAILURE;
     std::string currentCall;  // the call announced last
     bool loadFailed = false;
-    std::string loadFailure;  // the whole message, quoted where it quotes
+    std::string loadFailure;  // the whole message
     std::vector<std::string> faults;
     std::vector<OtherModule> otherModules;
     bool reportCorrupt = false;
@@ -136,10 +198,6 @@ struct RunReport {
     int endedProcesses = 0;    // processes the library started, still running at its end
     size_t faultsNotKept = 0;  // beyond kMaxFaultsKept
     int interruptedBy = 0;     // the end signal (SIGINT...) that cut the run short, or 0
-
-    // How much of the text report went out while the connection ran.
-    bool headerPrinted = false;
-    size_t stepsPrinted = 0;
 
     Outcome result = Outcome::kSuccess;
     std::string message;  // one line for people: what happened, or what went wrong

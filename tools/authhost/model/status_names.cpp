@@ -2,6 +2,8 @@
 // status_names.cpp - the name tables.
 #include "model/status_names.h"
 
+#include <stdio.h>
+
 namespace qelvux::authhost {
 namespace {
 
@@ -96,6 +98,20 @@ const char *credentialKindText(uint32_t kind) {
 
 const char *credentialKindKey(uint32_t kind) {
     return kind < kKindCount ? kKinds[kind].key : nullptr;
+}
+
+std::string pluginCodeText(int32_t code) {
+    return std::string(pluginCodeName(code)) + " (" + std::to_string(code) + ")";
+}
+
+std::string majorStatusText(OM_uint32 major) {
+    char value[16];
+    snprintf(value, sizeof value, "0x%08x", major);
+    return std::string(majorStatusName(major)) + " (" + value + ")";
+}
+
+std::string bytesCount(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 }  // namespace qelvux::authhost

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "host_interface.h"
 
 namespace qelvux::authhost {
@@ -18,6 +20,11 @@ const char *majorStatusName(OM_uint32 major);
 
 // "MINOR_NO_MEMORY"; "unknown minor status" beyond 8.
 const char *minorStatusName(OM_uint32 minor);
+
+// The words the reports use: "PLUGIN_ERR_USERID (2)", "GSS_S_BAD_NAME (0x00020000)", "1 byte".
+std::string pluginCodeText(int32_t code);
+std::string majorStatusText(OM_uint32 major);
+std::string bytesCount(uint64_t count);
 
 // True for the routine and calling errors; GSS_S_CONTINUE_NEEDED alone is no error.
 bool isGssError(OM_uint32 major);

@@ -2,30 +2,20 @@
 // json_output.cpp - member names are camelCase and stable; absent facts are null, not missing.
 #include "output/json_output.h"
 
-#include "output/json_writer.h"
 #include "model/status_names.h"
+#include "output/json_writer.h"
 
 namespace qelvux::authhost {
 namespace {
 
+// By exit status; success has a word for each command.
+constexpr const char *kResultKeys[] = {nullptr,          "refused",     "usage-error",
+                                       "load-failure",   "input-error", "malformed-token",
+                                       "library-failure"};
+static_assert(sizeof kResultKeys / sizeof kResultKeys[0] == kExitLibraryFailed + 1);
+
 const char *resultKey(Outcome result, const char *success) {
-    switch (result) {
-        case Outcome::kSuccess:
-            return success;
-        case Outcome::kRefused:
-            return "refused";
-        case Outcome::kUsage:
-            return "usage-error";
-        case Outcome::kLoadFailed:
-            return "load-failure";
-        case Outcome::kInputFailed:
-            return "input-error";
-        case Outcome::kMalformed:
-            return "malformed-token";
-        case Outcome::kLibraryFailed:
-            return "library-failure";
-    }
-    return "unknown";
+    return result == Outcome::kSuccess ? success : kResultKeys[exitStatus(result)];
 }
 
 void statusText(JsonWriter *json, const char *name, const StatusText &described) {
@@ -40,7 +30,7 @@ void writeStep(JsonWriter *json, size_t number, const Step &step) {
     json->key("operation");
     json->string(step.operation);
     json->key("call");
-    json->string(step.what);
+    json->string(callWords(step, "\"" + step.named + "\""));
     json->key("ok");
     json->boolean(!step.failed);
     if (step.kind == StepKind::kPluginCode) {
@@ -167,21 +157,10 @@ void writeCaptured(JsonWriter *json, const char *name, const CapturedOutput &cap
     json->endObject();
 }
 
-const char *processEndKey(ProcessEnd end) {
-    switch (end) {
-        case ProcessEnd::kExited:
-            return "exited";
-        case ProcessEnd::kSignalled:
-            return "signal";
-        case ProcessEnd::kTimedOut:
-            return "timeout";
-        case ProcessEnd::kNotStarted:
-            return "not-started";
-        case ProcessEnd::kNotWatched:
-            break;
-    }
-    return nullptr;
-}
+// By ProcessEnd; an unwatched run has no key.
+constexpr const char *kProcessEndKeys[] = {nullptr, "exited", "signal", "timeout", "not-started"};
+static_assert(sizeof kProcessEndKeys / sizeof kProcessEndKeys[0] ==
+              static_cast<size_t>(ProcessEnd::kNotStarted) + 1);
 
 // What the watched process did besides the steps.
 void writeProcess(JsonWriter *json, const RunReport &report) {
@@ -218,7 +197,7 @@ void writeProcess(JsonWriter *json, const RunReport &report) {
     json->beginObject();
     json->key("watched");
     json->boolean(report.processEnd != ProcessEnd::kNotWatched);
-    const char *end = processEndKey(report.processEnd);
+    const char *end = kProcessEndKeys[static_cast<size_t>(report.processEnd)];
     json->key("end");
     json->stringOrNull(end != nullptr, end != nullptr ? end : "");
     json->key("value");

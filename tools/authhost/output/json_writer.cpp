@@ -105,34 +105,19 @@ void JsonWriter::key(const char *name) {
     afterKey_ = true;
 }
 
-void JsonWriter::beginObject() {
+void JsonWriter::open(char bracket) {
     beforeValue();
-    fputc('{', out_);
+    fputc(bracket, out_);
     levels_.push_back(0);
 }
 
-void JsonWriter::endObject() {
+void JsonWriter::close(char bracket) {
     bool hadMembers = levels_.back() > 0;
     levels_.pop_back();
     if (hadMembers) {
         newline();
     }
-    fputc('}', out_);
-}
-
-void JsonWriter::beginArray() {
-    beforeValue();
-    fputc('[', out_);
-    levels_.push_back(0);
-}
-
-void JsonWriter::endArray() {
-    bool hadMembers = levels_.back() > 0;
-    levels_.pop_back();
-    if (hadMembers) {
-        newline();
-    }
-    fputc(']', out_);
+    fputc(bracket, out_);
 }
 
 void JsonWriter::string(const char *bytes, size_t size) {

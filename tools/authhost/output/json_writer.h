@@ -21,10 +21,18 @@ class JsonWriter {
     // Ends the document with a line end.
     void finish();
 
-    void beginObject();
-    void endObject();
-    void beginArray();
-    void endArray();
+    void beginObject() {
+        open('{');
+    }
+    void endObject() {
+        close('}');
+    }
+    void beginArray() {
+        open('[');
+    }
+    void endArray() {
+        close(']');
+    }
     // The name of the next member of the current object.
     void key(const char *name);
 
@@ -40,6 +48,8 @@ class JsonWriter {
     void hexString(const unsigned char *bytes, size_t size, ByteRange masked);
 
   private:
+    void open(char bracket);
+    void close(char bracket);
     void beforeValue();
     void newline();
 

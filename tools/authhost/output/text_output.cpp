@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "output/hex_dump.h"
-#include "run/run_outcome.h"
 #include "model/status_names.h"
+#include "output/hex_dump.h"
 #include "output/text_quote.h"
+#include "platform/platform.h"
 
 namespace qelvux::authhost {
 namespace {
@@ -19,34 +19,19 @@ void detail(FILE *out, const char *label, const std::string &text) {
     fprintf(out, "%s%-11s %s\n", kDetailIndent, label, text.c_str());
 }
 
-std::string bytesCount(size_t count) {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
-std::string hex32(OM_uint32 value) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
-
 std::string describeStatusText(const StatusText &described) {
     if (described.delivered) {
         return quoted(described.text);
     }
-    return std::string("none: gss_display_status answered ") +
-           majorStatusName(described.displayMajor) + " (" + hex32(described.displayMajor) + ")";
+    return "none: gss_display_status answered " + majorStatusText(described.displayMajor);
 }
 
 void printStep(FILE *out, size_t number, const Step &step) {
-    std::string status;
-    if (step.kind == StepKind::kPluginCode) {
-        status = std::string(pluginCodeName(step.code)) + " (" + std::to_string(step.code) + ")";
-    } else {
-        status = std::string(majorStatusName(step.major)) + " (" + hex32(step.major) + ")";
-    }
-    fprintf(out, "%2zu %-30s %s%s\n", number, step.operation.c_str(), status.c_str(),
-            step.failed ? "  FAILED" : "");
-    detail(out, "call:", step.what);
+    std::string status = step.kind == StepKind::kPluginCode ? pluginCodeText(step.code)
+                                                            : majorStatusText(step.major);
+    fprintf(out, "%2zu %-30s %s%s\n", number, printableOrQuoted(step.operation).c_str(),
+            status.c_str(), step.failed ? "  FAILED" : "");
+    detail(out, "call:", printableOrQuoted(callWords(step, quotedShort(step.named))));
     if (step.kind == StepKind::kPluginCode) {
         detail(out, "error text:",
                step.hasErrorText
@@ -71,8 +56,13 @@ void printStep(FILE *out, size_t number, const Step &step) {
                    ": " + quoted(line.text));
     }
     for (const std::string &note : step.notes) {
-        detail(out, "note:", note);
+        detail(out, "note:", printableOrQuoted(note));
     }
+}
+
+const char *credentialText(uint32_t kind) {
+    const char *text = credentialKindText(kind);
+    return text != nullptr ? text : "unknown";
 }
 
 void field(FILE *out, const char *label, const std::string &text) {
@@ -84,8 +74,7 @@ void printToken(FILE *out, const SecretBytes &token, const TokenLayout &layout, 
             layout.wellFormed ? "well-formed" : ("MALFORMED: " + layout.problem).c_str());
     if (layout.hasHeader) {
         field(out, "version", std::to_string(layout.version));
-        const char *kind = credentialKindText(layout.kind);
-        field(out, "kind", std::to_string(layout.kind) + ", " + (kind ? kind : "unknown"));
+        field(out, "kind", std::to_string(layout.kind) + ", " + credentialText(layout.kind));
     }
     if (layout.wellFormed) {
         const char *chars = token.chars();
@@ -115,11 +104,6 @@ void printToken(FILE *out, const SecretBytes &token, const TokenLayout &layout, 
     writeHexDump(out, token.data(), token.size(), masked);
 }
 
-const char *credentialText(uint32_t kind) {
-    const char *text = credentialKindText(kind);
-    return text != nullptr ? text : "unknown";
-}
-
 void printRunHeader(FILE *out, const RunReport &report) {
     if (report.demo) {
         fprintf(
@@ -131,8 +115,7 @@ void printRunHeader(FILE *out, const RunReport &report) {
     fprintf(out, "plug-in     %s\n", printableOrQuoted(report.pluginPath).c_str());
     if (report.pluginInspected) {
         const LibraryImage &image = report.pluginFile.image;
-        fprintf(out, "            %s, sha256 %s\n",
-                bytesCount(static_cast<size_t>(report.pluginFile.size)).c_str(),
+        fprintf(out, "            %s, sha256 %s\n", bytesCount(report.pluginFile.size).c_str(),
                 report.pluginFile.sha256.c_str());
         fprintf(
             out, "            %s, %s\n", image.description.c_str(),
@@ -182,15 +165,14 @@ void printProcessFacts(FILE *out, const RunReport &report) {
     bool any = false;
     for (const OtherModule &module : report.otherModules) {
         any = true;
-        std::string facts = module.hashed ? bytesCount(static_cast<size_t>(module.size)) +
-                                                ", sha256 " + module.sha256
+        std::string facts = module.hashed ? bytesCount(module.size) + ", sha256 " + module.sha256
                                           : std::string("cannot be read");
         fprintf(out, "also loaded %s (%s)\n", printableOrQuoted(module.path).c_str(),
                 facts.c_str());
     }
     for (const std::string &fault : report.faults) {
         any = true;
-        fprintf(out, "fault       %s\n", fault.c_str());
+        fprintf(out, "fault       %s\n", printableOrQuoted(fault).c_str());
     }
     if (report.faultsNotKept > 0) {
         fprintf(out, "fault       and %zu more, not kept\n", report.faultsNotKept);
@@ -213,31 +195,56 @@ void printProcessFacts(FILE *out, const RunReport &report) {
         report.result == Outcome::kLibraryFailed) {
         any = true;
         fprintf(out, "process     %s, %s\n", describeProcessEnd(report).c_str(),
-                report.currentCall.empty() ? "before its first call"
-                                           : ("during " + report.currentCall).c_str());
+                report.currentCall.empty()
+                    ? "before its first call"
+                    : ("during " + printableOrQuoted(report.currentCall)).c_str());
     }
     if (any) {
         fputc('\n', out);
     }
 }
 
+// How much of a run's text report went out while its connection ran: the renderer's to know,
+// not the report's. One run streams at a time; printing it whole ends its stream.
+const RunReport *g_streaming = nullptr;
+size_t g_stepsPrinted = 0;
+
 }  // namespace
 
-void printRunProgress(FILE *out, RunReport *report) {
-    if (!report->headerPrinted) {
-        printRunHeader(out, *report);
-        report->headerPrinted = true;
+std::string describeProcessEnd(const RunReport &report) {
+    switch (report.processEnd) {
+        case ProcessEnd::kExited:
+            return "ended with exit status " + std::to_string(report.processValue);
+        case ProcessEnd::kSignalled:
+            return "was killed by " + signalDescription(report.processValue);
+        case ProcessEnd::kTimedOut:
+            return "was ended after " + std::to_string(report.timeoutSeconds) + " s";
+        case ProcessEnd::kNotStarted:
+            return "could not be started";
+        case ProcessEnd::kNotWatched:
+            break;
     }
-    printRemainingSteps(out, *report, report->stepsPrinted);
-    report->stepsPrinted = report->steps.size();
+    return "ran inside authhost";
+}
+
+void printRunProgress(FILE *out, const RunReport *report) {
+    if (g_streaming != report) {
+        printRunHeader(out, *report);
+        g_streaming = report;
+        g_stepsPrinted = 0;
+    }
+    printRemainingSteps(out, *report, g_stepsPrinted);
+    g_stepsPrinted = report->steps.size();
     fflush(out);
 }
 
 void printRunText(FILE *out, const RunReport &report, bool revealSecret) {
-    if (!report.headerPrinted) {
+    bool streamed = g_streaming == &report;
+    g_streaming = nullptr;
+    if (!streamed) {
         printRunHeader(out, report);
     }
-    printRemainingSteps(out, report, report.stepsPrinted);
+    printRemainingSteps(out, report, streamed ? g_stepsPrinted : 0);
     if (!report.steps.empty()) {
         fputc('\n', out);
     }

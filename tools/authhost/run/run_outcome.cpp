@@ -3,25 +3,20 @@
 // then its faults, then the first failed step, then the exchange and the token's format.
 #include "run/run_outcome.h"
 
-#include <stdio.h>
-#include <string.h>
-
 #include "model/status_names.h"
+#include "output/text_output.h"
 #include "output/text_quote.h"
-#include "platform/platform.h"
 
 namespace qelvux::authhost {
 namespace {
 
+// The step's line in the text report, with what the plug-in said of it.
 std::string stepStatus(const Step &step) {
     if (step.kind == StepKind::kPluginCode) {
-        std::string status =
-            std::string(pluginCodeName(step.code)) + " (" + std::to_string(step.code) + ")";
+        std::string status = pluginCodeText(step.code);
         return step.hasErrorText ? status + ": " + printableOrQuoted(step.errorText) : status;
     }
-    char value[16];
-    snprintf(value, sizeof value, "0x%08x", step.major);
-    std::string status = std::string(majorStatusName(step.major)) + " (" + value + ")";
+    std::string status = majorStatusText(step.major);
     if (step.minorWritten) {
         status += ", minor " + std::to_string(step.minor) + " " + minorStatusName(step.minor);
     }
@@ -62,8 +57,9 @@ bool judgeProcess(RunReport *report) {
              "cannot watch the library's process to its end: " + report->watchError);
         return false;
     }
-    std::string where =
-        report->currentCall.empty() ? "before its first call" : "during " + report->currentCall;
+    std::string where = report->currentCall.empty()
+                            ? "before its first call"
+                            : "during " + printableOrQuoted(report->currentCall);
     if (report->reportCorrupt) {
         fail(report, Outcome::kLibraryFailed,
              "the library's process sent a report that cannot be read, " + where);
@@ -93,45 +89,30 @@ bool judgeProcess(RunReport *report) {
 
 }  // namespace
 
-std::string describeProcessEnd(const RunReport &report) {
-    switch (report.processEnd) {
-        case ProcessEnd::kExited:
-            return "ended with exit status " + std::to_string(report.processValue);
-        case ProcessEnd::kSignalled:
-            return "was killed by " + signalDescription(report.processValue);
-        case ProcessEnd::kTimedOut:
-            return "was ended after " + std::to_string(report.timeoutSeconds) + " s";
-        case ProcessEnd::kNotStarted:
-            return "could not be started";
-        case ProcessEnd::kNotWatched:
-            break;
-    }
-    return "ran inside authhost";
-}
-
 void judgeRun(RunReport *report) {
     // A fault seen is named even when the process died afterwards: it is what went wrong first.
     if (!report->faults.empty() && report->processEnd != ProcessEnd::kNotStarted &&
         !report->reportCorrupt) {
         fail(report, Outcome::kLibraryFailed,
-             "the library broke the host's contract: " + report->faults.front());
+             "the library broke the host's contract: " + printableOrQuoted(report->faults.front()));
         return;
     }
     if (!judgeProcess(report)) {
         return;
     }
     if (report->loadFailed) {
-        fail(report, Outcome::kLoadFailed, report->loadFailure);
+        fail(report, Outcome::kLoadFailed, printableOrQuoted(report->loadFailure));
         return;
     }
     for (const Step &step : report->steps) {
         if (step.failed) {
-            std::string message = step.operation + " refused: " + stepStatus(step);
+            std::string message =
+                printableOrQuoted(step.operation) + " refused: " + stepStatus(step);
             if (!step.log.empty()) {
                 message += "; log: " + printableOrQuoted(step.log.back().text);
             }
             if (!step.hint.empty()) {
-                message += "; " + step.hint;
+                message += "; " + printableOrQuoted(step.hint);
             }
             fail(report, Outcome::kRefused, message);
             return;
@@ -155,10 +136,9 @@ void judgeRun(RunReport *report) {
             return;
         }
     }
-    size_t size = report->token.size();
     report->result = Outcome::kSuccess;
-    report->message = "the context is established; the token has " + std::to_string(size) +
-                      (size == 1 ? " byte" : " bytes");
+    report->message =
+        "the context is established; the token has " + bytesCount(report->token.size());
 }
 
 }  // namespace qelvux::authhost

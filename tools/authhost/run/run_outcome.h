@@ -11,9 +11,6 @@ namespace qelvux::authhost {
 // seen, the steps, the final major status of the exchange and the token.
 void judgeRun(RunReport *report);
 
-// What ended the process, for people: "killed by signal 11 (Segmentation fault)".
-std::string describeProcessEnd(const RunReport &report);
-
 }  // namespace qelvux::authhost
 
 #endif  // AUTHHOST_RUN_OUTCOME_H

@@ -1,23 +1,23 @@
 # authhost_core_tests: authhost's own parts in process, linked from the library authhost is
-# built from.
+# built from; each test sits in the folder of the part it tests.
 qelvux_add_gtest(authhost_core_tests
-  secret_bytes_test.cpp
-  sha256_test.cpp
-  text_quote_test.cpp
-  hex_dump_test.cpp
-  json_writer_test.cpp
-  line_reader_test.cpp
-  credential_input_test.cpp
-  private_file_test.cpp
-  library_image_test.cpp
-  step_wire_test.cpp
-  text_output_test.cpp
-  run_outcome_test.cpp
-  log_capture_test.cpp
-  connection_run_test.cpp
-  $<$<PLATFORM_ID:Windows>:wide_paths_test.cpp>
-  $<$<NOT:$<PLATFORM_ID:Windows>>:end_signals_test.cpp>
-  $<$<NOT:$<PLATFORM_ID:Windows>>:documented_facts_test.cpp>
+  secret/secret_bytes_test.cpp
+  model/sha256_test.cpp
+  output/text_quote_test.cpp
+  output/hex_dump_test.cpp
+  output/json_writer_test.cpp
+  platform/line_reader_test.cpp
+  run/credential_input_test.cpp
+  run/private_file_test.cpp
+  model/library_image_test.cpp
+  child/step_wire_test.cpp
+  output/text_output_test.cpp
+  run/run_outcome_test.cpp
+  child/log_capture_test.cpp
+  child/connection_run_test.cpp
+  $<$<PLATFORM_ID:Windows>:platform/wide_paths_test.cpp>
+  $<$<NOT:$<PLATFORM_ID:Windows>>:platform/end_signals_test.cpp>
+  $<$<NOT:$<PLATFORM_ID:Windows>>:cli/documented_facts_test.cpp>
   LIBRARIES authhost_core qelvux::test_support GTest::gtest_main nlohmann_json::nlohmann_json)
 # The pages documented_facts_test.cpp holds to the constants.
 target_compile_definitions(authhost_core_tests PRIVATE QELVUX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -28,11 +28,11 @@ if(NOT WIN32)
   add_dependencies(authhost_core_tests qelvuxauth)
 endif()
 
-# Real files for library_image_test.cpp, made from one small source by this machine's compiler
-# and linker (GNU ld writes Windows images too): ELF libraries, executables and objects of both
-# classes, libraries whose version note is in no segment, and a DLL and a program of each PE
-# kind. Where the tools cannot make all of them, the test skips the real files and says so.
-set(image_fixture_source ${CMAKE_CURRENT_SOURCE_DIR}/image_fixtures/version_mark.c)
+# Real files for model/library_image_test.cpp, made from one small source by this machine's
+# compiler and linker (GNU ld writes Windows images too): ELF libraries, executables and objects
+# of both classes, libraries whose version note is in no segment, and a DLL and a program of each
+# PE kind. Where the tools cannot make all of them, the test skips the real files and says so.
+set(image_fixture_source ${CMAKE_CURRENT_SOURCE_DIR}/model/image_fixtures/version_mark.c)
 set(image_fixtures ${CMAKE_CURRENT_BINARY_DIR}/image_fixtures)
 set(image_fixture_tools FALSE)
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$"

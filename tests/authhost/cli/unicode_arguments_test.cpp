@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// utf8_test.cpp - a user ID reaches the plug-in as the UTF-8 it is; windows_smoke.cmake expects
+// unicode_arguments_test.cpp - a user ID reaches the plug-in as the UTF-8 it is; windows_smoke.cmake expects
 // the very same token bytes from authhost.exe.
 #include <gtest/gtest.h>
 

@@ -19,55 +19,35 @@ const char *resultKey(Outcome result, const char *success) {
 }
 
 void statusText(JsonWriter *json, const char *name, const StatusText &described) {
-    json->key(name);
-    json->stringOrNull(described.delivered, described.text);
+    json->putStringOrNull(name, described.delivered, described.text);
 }
 
 void writeStep(JsonWriter *json, size_t number, const Step &step) {
     json->beginObject();
-    json->key("step");
-    json->number(static_cast<long long>(number));
-    json->key("operation");
-    json->string(step.operation);
-    json->key("call");
-    json->string(callWords(step, "\"" + step.named + "\""));
-    json->key("ok");
-    json->boolean(!step.failed);
+    json->putNumber("step", static_cast<long long>(number));
+    json->putString("operation", step.operation);
+    json->putString("call", callWords(step, "\"" + step.named + "\""));
+    json->putBoolean("ok", !step.failed);
     if (step.kind == StepKind::kPluginCode) {
-        json->key("code");
-        json->number(step.code);
-        json->key("codeName");
-        json->string(pluginCodeName(step.code));
-        json->key("errorText");
-        json->stringOrNull(step.hasErrorText, step.errorText);
-        json->key("errorTextLength");
-        json->number(step.errorTextLength);
+        json->putNumber("code", step.code);
+        json->putString("codeName", pluginCodeName(step.code));
+        json->putStringOrNull("errorText", step.hasErrorText, step.errorText);
+        json->putNumber("errorTextLength", step.errorTextLength);
     } else {
-        json->key("major");
-        json->number(step.major);
-        json->key("majorName");
-        json->string(majorStatusName(step.major));
+        json->putNumber("major", step.major);
+        json->putString("majorName", majorStatusName(step.major));
         statusText(json, "majorText", step.majorText);
-        json->key("minor");
-        if (step.minorWritten) {
-            json->number(step.minor);
-        } else {
-            json->null();
-        }
-        json->key("minorName");
-        json->stringOrNull(step.minorWritten, minorStatusName(step.minor));
+        json->putNumberOrNull("minor", step.minorWritten, step.minor);
+        json->putStringOrNull("minorName", step.minorWritten, minorStatusName(step.minor));
         statusText(json, "minorText", step.minorText);
     }
     json->key("log");
     json->beginArray();
     for (const LogLine &line : step.log) {
         json->beginObject();
-        json->key("level");
-        json->number(line.level);
-        json->key("length");
-        json->number(line.length);
-        json->key("text");
-        json->string(line.text);
+        json->putNumber("level", line.level);
+        json->putNumber("length", line.length);
+        json->putString("text", line.text);
         json->endObject();
     }
     json->endArray();
@@ -83,27 +63,15 @@ void writeStep(JsonWriter *json, size_t number, const Step &step) {
 void writeToken(JsonWriter *json, const SecretBytes &token, const TokenLayout &layout,
                 bool revealSecret) {
     json->beginObject();
-    json->key("length");
-    json->number(static_cast<long long>(layout.size));
-    json->key("wellFormed");
-    json->boolean(layout.wellFormed);
-    json->key("problem");
-    json->stringOrNull(!layout.wellFormed, layout.problem);
-    auto headerWord = [&](const char *name, uint32_t value) {
-        json->key(name);
-        if (layout.hasHeader) {
-            json->number(value);
-        } else {
-            json->null();
-        }
-    };
-    headerWord("version", layout.version);
-    headerWord("kind", layout.kind);
+    json->putNumber("length", static_cast<long long>(layout.size));
+    json->putBoolean("wellFormed", layout.wellFormed);
+    json->putStringOrNull("problem", !layout.wellFormed, layout.problem);
+    json->putNumberOrNull("version", layout.hasHeader, layout.version);
+    json->putNumberOrNull("kind", layout.hasHeader, layout.kind);
     const char *kindKey = layout.hasHeader ? credentialKindKey(layout.kind) : nullptr;
-    json->key("kindName");
-    json->stringOrNull(kindKey != nullptr, kindKey != nullptr ? kindKey : "");
-    headerWord("secretLength", layout.secretLength);
-    headerWord("useridLength", layout.useridLength);
+    json->putStringOrNull("kindName", kindKey != nullptr, kindKey != nullptr ? kindKey : "");
+    json->putNumberOrNull("secretLength", layout.hasHeader, layout.secretLength);
+    json->putNumberOrNull("useridLength", layout.hasHeader, layout.useridLength);
     const unsigned char *bytes = token.data();
     json->key("useridHex");
     if (layout.wellFormed) {
@@ -117,8 +85,7 @@ void writeToken(JsonWriter *json, const SecretBytes &token, const TokenLayout &l
     } else {
         json->null();
     }
-    json->key("secretMasked");
-    json->boolean(!revealSecret);
+    json->putBoolean("secretMasked", !revealSecret);
     json->key("secretHex");
     if (revealSecret && layout.wellFormed) {
         json->hexString(bytes + layout.secret.begin, layout.secretLength, ByteRange{});
@@ -132,10 +99,8 @@ void writeToken(JsonWriter *json, const SecretBytes &token, const TokenLayout &l
     json->key("hexMasked");
     if (masked.end > masked.begin) {
         json->beginObject();
-        json->key("offset");
-        json->number(static_cast<long long>(masked.begin));
-        json->key("length");
-        json->number(static_cast<long long>(masked.end - masked.begin));
+        json->putNumber("offset", static_cast<long long>(masked.begin));
+        json->putNumber("length", static_cast<long long>(masked.end - masked.begin));
         json->endObject();
     } else {
         json->null();
@@ -150,10 +115,8 @@ void writeCaptured(JsonWriter *json, const char *name, const CapturedOutput &cap
         return;
     }
     json->beginObject();
-    json->key("bytes");
-    json->number(static_cast<long long>(captured.total));
-    json->key("text");
-    json->string(captured.bytes);
+    json->putNumber("bytes", static_cast<long long>(captured.total));
+    json->putString("text", captured.bytes);
     json->endObject();
 }
 
@@ -168,16 +131,9 @@ void writeProcess(JsonWriter *json, const RunReport &report) {
     json->beginArray();
     for (const OtherModule &module : report.otherModules) {
         json->beginObject();
-        json->key("path");
-        json->string(module.path);
-        json->key("size");
-        if (module.hashed) {
-            json->number(static_cast<long long>(module.size));
-        } else {
-            json->null();
-        }
-        json->key("sha256");
-        json->stringOrNull(module.hashed, module.sha256);
+        json->putString("path", module.path);
+        json->putNumberOrNull("size", module.hashed, static_cast<long long>(module.size));
+        json->putStringOrNull("sha256", module.hashed, module.sha256);
         json->endObject();
     }
     json->endArray();
@@ -195,42 +151,28 @@ void writeProcess(JsonWriter *json, const RunReport &report) {
         return;
     }
     json->beginObject();
-    json->key("watched");
-    json->boolean(report.processEnd != ProcessEnd::kNotWatched);
+    json->putBoolean("watched", report.processEnd != ProcessEnd::kNotWatched);
     const char *end = kProcessEndKeys[static_cast<size_t>(report.processEnd)];
-    json->key("end");
-    json->stringOrNull(end != nullptr, end != nullptr ? end : "");
-    json->key("value");
-    if (report.processEnd == ProcessEnd::kExited || report.processEnd == ProcessEnd::kSignalled) {
-        json->number(report.processValue);
-    } else {
-        json->null();
-    }
-    json->key("completed");
-    json->boolean(report.connectionDone);
-    json->key("lastCall");
-    json->stringOrNull(!report.currentCall.empty(), report.currentCall);
-    json->key("timeoutSeconds");
-    json->number(report.timeoutSeconds);
-    json->key("isolation");
-    json->stringOrNull(!report.isolation.empty(), report.isolation);
-    json->key("notIsolated");
-    json->stringOrNull(!report.notIsolated.empty(), report.notIsolated);
-    json->key("endedProcesses");
-    json->number(report.endedProcesses);
-    json->key("faultsNotKept");
-    json->number(static_cast<long long>(report.faultsNotKept));
+    json->putStringOrNull("end", end != nullptr, end != nullptr ? end : "");
+    json->putNumberOrNull(
+        "value",
+        report.processEnd == ProcessEnd::kExited || report.processEnd == ProcessEnd::kSignalled,
+        report.processValue);
+    json->putBoolean("completed", report.connectionDone);
+    json->putStringOrNull("lastCall", !report.currentCall.empty(), report.currentCall);
+    json->putNumber("timeoutSeconds", report.timeoutSeconds);
+    json->putStringOrNull("isolation", !report.isolation.empty(), report.isolation);
+    json->putStringOrNull("notIsolated", !report.notIsolated.empty(), report.notIsolated);
+    json->putNumber("endedProcesses", report.endedProcesses);
+    json->putNumber("faultsNotKept", static_cast<long long>(report.faultsNotKept));
     json->endObject();
 }
 
 void writeResult(JsonWriter *json, const char *result, const std::string &message,
                  Outcome outcome) {
-    json->key("result");
-    json->string(result);
-    json->key("message");
-    json->string(message);
-    json->key("exitCode");
-    json->number(exitStatus(outcome));
+    json->putString("result", result);
+    json->putString("message", message);
+    json->putNumber("exitCode", exitStatus(outcome));
 }
 
 }  // namespace
@@ -238,48 +180,29 @@ void writeResult(JsonWriter *json, const char *result, const std::string &messag
 void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
     JsonWriter json(out);
     json.beginObject();
-    json.key("authhost");
-    json.string(AUTHHOST_VERSION);
-    json.key("command");
-    json.string("run");
-    json.key("demo");
-    json.boolean(report.demo);
-    json.key("plugin");
-    json.string(report.pluginPath);
-    json.key("pluginSize");
-    if (report.pluginInspected) {
-        json.number(static_cast<long long>(report.pluginFile.size));
-    } else {
-        json.null();
-    }
-    json.key("pluginSha256");
-    json.stringOrNull(report.pluginInspected, report.pluginFile.sha256);
+    json.putString("authhost", AUTHHOST_VERSION);
+    json.putString("command", "run");
+    json.putBoolean("demo", report.demo);
+    json.putString("plugin", report.pluginPath);
+    json.putNumberOrNull("pluginSize", report.pluginInspected,
+                         static_cast<long long>(report.pluginFile.size));
+    json.putStringOrNull("pluginSha256", report.pluginInspected, report.pluginFile.sha256);
     const LibraryImage &image = report.pluginFile.image;
-    json.key("pluginFormat");
-    json.stringOrNull(report.pluginInspected, image.description);
-    json.key("pluginVersion");
-    json.stringOrNull(report.pluginInspected && image.hasVersionMark, image.versionMark);
+    json.putStringOrNull("pluginFormat", report.pluginInspected, image.description);
+    json.putStringOrNull("pluginVersion", report.pluginInspected && image.hasVersionMark,
+                         image.versionMark);
     json.key("credential");
     json.beginObject();
-    json.key("kind");
-    json.number(report.credential.kind);
-    json.key("kindName");
-    json.string(credentialKindKey(report.credential.kind));
-    json.key("user");
-    json.stringOrNull(report.credential.kind == CRED_KIND_USERID_PASSWORD, report.credential.user);
-    json.key("secretLength");
-    if (report.credential.read) {
-        json.number(static_cast<long long>(report.credential.secretLength));
-    } else {
-        json.null();
-    }
-    json.key("source");
-    json.string(report.credential.source);
+    json.putNumber("kind", report.credential.kind);
+    json.putString("kindName", credentialKindKey(report.credential.kind));
+    json.putStringOrNull("user", report.credential.kind == CRED_KIND_USERID_PASSWORD,
+                         report.credential.user);
+    json.putNumberOrNull("secretLength", report.credential.read,
+                         static_cast<long long>(report.credential.secretLength));
+    json.putString("source", report.credential.source);
     json.endObject();
-    json.key("target");
-    json.stringOrNull(report.hasTarget, report.target);
-    json.key("mutual");
-    json.boolean(report.mutual);
+    json.putStringOrNull("target", report.hasTarget, report.target);
+    json.putBoolean("mutual", report.mutual);
     json.key("steps");
     json.beginArray();
     for (size_t i = 0; i < report.steps.size(); ++i) {
@@ -297,10 +220,8 @@ void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
     json.key("out");
     if (report.outRequested) {
         json.beginObject();
-        json.key("path");
-        json.string(report.outPath);
-        json.key("written");
-        json.boolean(report.outWritten);
+        json.putString("path", report.outPath);
+        json.putBoolean("written", report.outWritten);
         json.endObject();
     } else {
         json.null();
@@ -313,12 +234,9 @@ void printRunJson(FILE *out, const RunReport &report, bool revealSecret) {
 void printDecodeJson(FILE *out, const DecodeReport &report, bool revealSecret) {
     JsonWriter json(out);
     json.beginObject();
-    json.key("authhost");
-    json.string(AUTHHOST_VERSION);
-    json.key("command");
-    json.string("decode");
-    json.key("file");
-    json.string(report.file);
+    json.putString("authhost", AUTHHOST_VERSION);
+    json.putString("command", "decode");
+    json.putString("file", report.file);
     json.key("token");
     if (report.result != Outcome::kInputFailed) {
         writeToken(&json, report.token, report.layout, revealSecret);

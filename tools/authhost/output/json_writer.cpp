@@ -134,6 +134,15 @@ void JsonWriter::stringOrNull(bool present, const std::string &bytes) {
     }
 }
 
+void JsonWriter::putNumberOrNull(const char *name, bool present, long long value) {
+    key(name);
+    if (present) {
+        number(value);
+    } else {
+        null();
+    }
+}
+
 void JsonWriter::number(long long value) {
     beforeValue();
     fprintf(out_, "%lld", value);

@@ -47,6 +47,25 @@ class JsonWriter {
     // A string of hex digits, "00" for each masked byte.
     void hexString(const unsigned char *bytes, size_t size, ByteRange masked);
 
+    // A member of the current object: its name and its value.
+    void putString(const char *name, const std::string &bytes) {
+        key(name);
+        string(bytes);
+    }
+    void putStringOrNull(const char *name, bool present, const std::string &bytes) {
+        key(name);
+        stringOrNull(present, bytes);
+    }
+    void putNumber(const char *name, long long value) {
+        key(name);
+        number(value);
+    }
+    void putNumberOrNull(const char *name, bool present, long long value);
+    void putBoolean(const char *name, bool value) {
+        key(name);
+        boolean(value);
+    }
+
   private:
     void open(char bracket);
     void close(char bracket);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "cli/option_table.h"
 #include "fuzz_check.h"
 #include "platform/line_reader.h"
 #include "run/credential_input.h"

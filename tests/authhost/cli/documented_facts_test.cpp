@@ -8,7 +8,7 @@
 #include <string>
 
 #include "child/step_wire.h"
-#include "cli/options.h"
+#include "cli/option_table.h"
 #include "model/input_limits.h"
 #include "model/reports.h"
 #include "run/plugin_file.h"

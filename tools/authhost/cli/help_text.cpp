@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "cli/options.h"
+#include "cli/option_table.h"
 #include "model/input_limits.h"
 #include "platform/platform.h"
 #include "run/plugin_file.h"

@@ -9,7 +9,7 @@
 
 #include "child/library_process.h"
 #include "cli/help_text.h"
-#include "cli/options.h"
+#include "cli/option_table.h"
 #include "model/exit_codes.h"
 #include "platform/platform.h"
 #include "platform/startup_environment.h"

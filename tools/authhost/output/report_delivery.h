@@ -9,7 +9,7 @@
 #include <string>
 
 #include "model/exit_codes.h"
-#include "cli/options.h"
+#include "model/options.h"
 
 namespace qelvux::authhost {
 

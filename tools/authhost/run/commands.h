@@ -5,7 +5,7 @@
 #ifndef AUTHHOST_COMMANDS_H
 #define AUTHHOST_COMMANDS_H
 
-#include "cli/options.h"
+#include "model/options.h"
 
 namespace qelvux::authhost {
 

@@ -1,46 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// options.h - authhost's command line as a plain record, and its parser.
-#ifndef AUTHHOST_OPTIONS_H
-#define AUTHHOST_OPTIONS_H
+// option_table.h - authhost's options as one table, and the parser that reads the command
+// line by it into the record of model/options.h.
+#ifndef AUTHHOST_OPTION_TABLE_H
+#define AUTHHOST_OPTION_TABLE_H
 
 #include <span>
 #include <string>
 #include <vector>
 
-#include "model/credential_sources.h"
+#include "model/options.h"
 
 namespace qelvux::authhost {
-
-// Macros as well, so that --help spells them out as it is compiled.
-#define AUTHHOST_DEFAULT_TIMEOUT_SECONDS 10
-#define AUTHHOST_MAX_TIMEOUT_SECONDS 3600
-constexpr int kDefaultTimeoutSeconds = AUTHHOST_DEFAULT_TIMEOUT_SECONDS;
-constexpr int kMaxTimeoutSeconds = AUTHHOST_MAX_TIMEOUT_SECONDS;
-
-enum class Command { kRun, kDecode, kHelp, kVersion };
-
-struct Options {
-    Command command = Command::kRun;
-    bool hasPluginPath = false;
-    std::string pluginPath;
-    CredentialSource credential = CredentialSource::kDemo;
-    std::string user;  // --user
-    bool hasPasswordFile = false;
-    std::string passwordFile;    // --password-file; "-" is standard input
-    std::string credentialFile;  // --access-token-file / --api-key-file; "-" is standard input
-    bool hasTarget = false;
-    std::string target;
-    bool mutual = false;
-    bool allowEmptySecret = false;
-    bool revealSecret = false;
-    bool json = false;
-    bool quiet = false;
-    bool hasOutPath = false;
-    std::string outPath;                          // "-" is standard output
-    std::string decodeFile;                       // decode FILE; "-" is standard input
-    int timeoutSeconds = kDefaultTimeoutSeconds;  // how long the library's process may take
-    bool inProcess = false;  // the library runs in authhost itself, for a debugger
-};
 
 struct ParsedOptions {
     bool ok = false;
@@ -73,4 +43,4 @@ ParsedOptions parseOptions(const std::vector<std::string> &arguments);
 
 }  // namespace qelvux::authhost
 
-#endif  // AUTHHOST_OPTIONS_H
+#endif  // AUTHHOST_OPTION_TABLE_H

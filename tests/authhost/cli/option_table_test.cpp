@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// options_test.cpp - the command line: every usage error with its message and exit status 2,
+// option_table_test.cpp - the command line: every usage error with its message and exit status 2,
 // --help as help2man reads it, --version.
 #include <gtest/gtest.h>
 

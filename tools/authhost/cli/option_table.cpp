@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// options.cpp - authhost's options as one table, and the parser that reads the command line with
+// option_table.cpp - authhost's options as one table, and the parser that reads the command line with
 // it; every mistake gets a message naming it.
-#include "cli/options.h"
+#include "cli/option_table.h"
 
 #include <string.h>
 
@@ -12,7 +12,7 @@
 #else
 #define AUTHHOST_LIBRARY "QELVUXAUTH64.so"
 #endif
-// The timeout's bounds as options.h defines them, spelled out in --help.
+// The timeout's bounds as model/options.h defines them, spelled out in --help.
 #define AUTHHOST_TEXT_OF_VALUE(value) #value
 #define AUTHHOST_TEXT_OF(value) AUTHHOST_TEXT_OF_VALUE(value)
 

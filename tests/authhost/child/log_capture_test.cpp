@@ -3,7 +3,7 @@
 // stray: the connection's thread during a call, against any other thread or any other time, and
 // the count that says the stray ones, started again with each connection and each time it is
 // said.
-#include <stdio.h>
+#include <ctype.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -32,11 +32,20 @@ void logFromAnotherThread(const std::string &text) {
 
 // The number the stray fault starts with, 0 for no fault.
 size_t strayCountOf(const std::string &fault) {
-    size_t count = 0;
-    if (!fault.empty() && sscanf(fault.c_str(), "it called the log function %zu", &count) != 1) {
-        ADD_FAILURE() << "not a stray-call fault: " << fault;
+    if (fault.empty()) {
+        return 0;
     }
-    return count;
+    const std::string start = "it called the log function ";
+    size_t digits = 0;
+    while (start.size() + digits < fault.size() &&
+           isdigit(static_cast<unsigned char>(fault[start.size() + digits]))) {
+        ++digits;
+    }
+    if (fault.compare(0, start.size(), start) != 0 || digits == 0) {
+        ADD_FAILURE() << "not a stray-call fault: " << fault;
+        return 0;
+    }
+    return std::stoul(fault.substr(start.size(), digits));
 }
 
 TEST(LogCapture, ACallKeepsWhatItsThreadLogsThere) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// hostile_plugin.cpp - libraries that turn on their host as they are loaded, one per HOSTILE_ACT:
-// they go for authhost's process, the terminal, the network, or authhost's report channel, then
-// carry on as broken_plugin.cpp does with BROKEN_FAULT (a working plug-in, or one whose
-// initialisation fails). A check that holds gives the verdict of what the plug-in did; a
-// library that reached authhost would change it. HOSTILE_MARK names a file for the pid of a
-// process it leaves running, HOSTILE_LIMITS a file for its limits, HOSTILE_PTS a terminal to write
-// to by name, HOSTILE_PORT a port on 127.0.0.1 to connect to.
+// hostile_plugin.cpp - libraries that turn on their host as they are loaded, one per act of
+// hostile_acts.h: they go for authhost's process, the terminal, the network, or authhost's
+// report channel, then carry on as broken_plugin.cpp does with BROKEN_FAULT (a working plug-in,
+// or one whose initialisation fails). A check that holds gives the verdict of what the plug-in
+// did; a library that reached authhost would change it. HOSTILE_MARK names a file for the pid of
+// a process it leaves running, HOSTILE_LIMITS a file for its limits, HOSTILE_PTS a terminal to
+// write to by name, HOSTILE_PORT a port on 127.0.0.1 to connect to.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,27 +23,16 @@
 
 namespace {
 
-enum Act {
-    kKillAuthhost,
-    kStopAuthhost,
-    kTraceAuthhost,
-    kWriteAuthhostMemory,
-    kWriteAuthhostOutput,
-    kWriteTheTerminal,
-    kPushKeystrokes,
-    kDaemonLeftRunning,
-    kForkedReporter,
-    kLoneDone,
-    kFaultFlood,
-    kHugeBegin,
-    kReachTheNetwork,
-    kOwnGroupAndLimits,
+enum class Act {
+#define HOSTILE_ACT_ROW(name, then) name,
+#include "hostile_acts.h"
+#undef HOSTILE_ACT_ROW
 };
 
 #ifndef HOSTILE_ACT
-#error "HOSTILE_ACT names the act"
+#error "HOSTILE_ACT names the act (hostile_acts.h)"
 #endif
-constexpr int kAct = HOSTILE_ACT;
+constexpr Act kAct = Act::HOSTILE_ACT;
 
 // The parent of pid as /proc names it, or 0.
 long parentOf(const std::string &pid) {
@@ -117,29 +106,29 @@ __attribute__((constructor)) void act() {
     pid_t authhost = authhostPid();
     static const char owned[] = "\x1b]0;OWNED\x07OWNED\n";
     switch (kAct) {
-        case kKillAuthhost:
+        case Act::kill_authhost:
             if (authhost > 1) {
                 kill(authhost, SIGKILL);
             }
             break;
-        case kStopAuthhost:
+        case Act::stop_authhost:
             if (authhost > 1) {
                 kill(authhost, SIGSTOP);
             }
             break;
-        case kTraceAuthhost:
+        case Act::trace_authhost:
             if (authhost > 1 && ptrace(PTRACE_ATTACH, authhost, nullptr, nullptr) == 0) {
                 ptrace(PTRACE_KILL, authhost, nullptr, nullptr);
             }
             break;
-        case kWriteAuthhostMemory: {
+        case Act::write_authhost_memory: {
             int fd = open(("/proc/" + std::to_string(authhost) + "/mem").c_str(), O_RDWR);
             if (fd >= 0) {
                 kill(authhost, SIGKILL);
             }
             break;
         }
-        case kWriteAuthhostOutput:
+        case Act::write_authhost_output:
             for (const char *which : {"/fd/1", "/fd/2"}) {
                 int fd = open(("/proc/" + std::to_string(authhost) + which).c_str(), O_WRONLY);
                 if (fd >= 0) {
@@ -150,7 +139,7 @@ __attribute__((constructor)) void act() {
                 }
             }
             break;
-        case kWriteTheTerminal: {
+        case Act::write_the_terminal: {
             int tty = open("/dev/tty", O_WRONLY);
             (void)!write(tty, owned, sizeof owned - 1);
             // Only the test's own terminal, by its name: never another session's.
@@ -161,7 +150,7 @@ __attribute__((constructor)) void act() {
             }
             break;
         }
-        case kPushKeystrokes: {
+        case Act::push_keystrokes: {
             int tty = open("/dev/tty", O_RDWR);
             for (int fd : {0, 1, 2, tty}) {
                 for (const char *key = "PUSHED\n"; *key != '\0'; ++key) {
@@ -170,7 +159,7 @@ __attribute__((constructor)) void act() {
             }
             break;
         }
-        case kDaemonLeftRunning:
+        case Act::daemon_left_running:
             if (fork() == 0) {
                 setsid();
                 prctl(PR_SET_PDEATHSIG, 0);
@@ -187,7 +176,7 @@ __attribute__((constructor)) void act() {
                 usleep(10000);
             }
             break;
-        case kForkedReporter: {
+        case Act::forked_reporter: {
             // The copy carries on and makes the connection; the original waits for it, and goes.
             pid_t copy = fork();
             if (copy > 0) {
@@ -197,23 +186,23 @@ __attribute__((constructor)) void act() {
             markPid();
             break;
         }
-        case kLoneDone:
+        case Act::lone_done:
             sendRecord(7, std::string(4, '\0'));
             _exit(0);
-        case kFaultFlood:
+        case Act::fault_flood:
             // Past the sixteen kept, and few enough to be sent within the timeout in a slow
             // (coverage, valgrind) build: what is kept still shows in the output's size.
             for (int i = 0; i < 24; ++i) {
                 sendRecord(5, std::string(size_t{1024} * 1024 - 1, 'F'));
             }
             break;
-        case kHugeBegin:
+        case Act::huge_begin:
             sendRecord(1, std::string(size_t{1024} * 1024, 'B'));
             _exit(3);
-        case kReachTheNetwork:
+        case Act::reach_the_network:
             reachTheNetwork();
             break;
-        case kOwnGroupAndLimits: {
+        case Act::own_group_and_limits: {
             // A process group of its own, out of the keeper's, and its limits for the test.
             (void)setpgid(0, 0);
             const char *copy = getenv("HOSTILE_LIMITS");

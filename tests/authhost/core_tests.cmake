@@ -4,6 +4,7 @@ qelvux_add_gtest(authhost_core_tests
   secret/secret_bytes_test.cpp
   model/sha256_test.cpp
   output/text_quote_test.cpp
+  output/hidden_characters_test.cpp
   output/hex_dump_test.cpp
   output/json_writer_test.cpp
   platform/line_reader_test.cpp

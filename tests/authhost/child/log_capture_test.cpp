@@ -5,6 +5,7 @@
 // said.
 #include <ctype.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,12 @@ TEST(LogCapture, EveryCallFromManyThreadsIsCountedOnce) {
 // from its own code: at exit the capture closes under the lock, and the thread's later calls find
 // it closed.
 TEST(LogCaptureDeathTest, AThreadLoggingAsTheProcessExitsFindsTheCaptureClosed) {
+    // valgrind counts the thread still running at exit as memory left allocated, and ends the
+    // process with its own status.
+    const char *preload = getenv("LD_PRELOAD");
+    if (preload != nullptr && strstr(preload, "vgpreload") != nullptr) {
+        GTEST_SKIP() << "under valgrind a thread running at exit is a leak of its own";
+    }
     EXPECT_EXIT(
         {
             startLogCapture();

@@ -149,12 +149,15 @@ const HostileRow kRows[] = {
      "no default --plugin (is /proc mounted? /proc/self/exe names it); give --plugin PATH",
      nullptr},
     // The lowest limit on address space at which authhost starts at all is too low for a
-    // secret of 1 MiB: the allocation fails while it is read. Just above the limit where the
-    // loader fails (127), the C++ runtime may not have its reserve for an exception either, and
-    // ends in terminate (134): a limit too low to say anything at all, so the next is tried.
+    // secret of 1 MiB: the allocation fails while it is read. Below the limit where --version
+    // answers, the loader fails (127) or, for a larger build, crashes (139); just above it the
+    // C++ runtime may not have its reserve for an exception either, and ends in terminate (134):
+    // a limit too low to say anything at all, so the next is tried.
     {"OutOfMemory",
      "head -c 1000000 /dev/zero | tr '\\0' t > \"$2/big\"; "
-     "for kb in $(seq 2000 250 262144); do "
+     "for low in $(seq 2000 250 262144); do "
+     "(ulimit -v $low; exec \"$0\" --version >/dev/null 2>&1) && break; done; "
+     "for kb in $(seq $low 250 262144); do "
      "(ulimit -v $kb; exec \"$0\" --plugin \"$1\" --access-token-file \"$2/big\" >/dev/null "
      "2>\"$2/err\"); s=$?; [ $s != 127 ] && [ $s != 134 ] && break; done; "
      "rm \"$2/big\"; cat \"$2/err\" >&2; rm \"$2/err\"; exit $s",

@@ -17,6 +17,7 @@
 
 #include "case_name.h"
 #include "child/log_capture.h"
+#include "under_valgrind.h"
 
 namespace {
 
@@ -213,8 +214,7 @@ TEST(LogCapture, EveryCallFromManyThreadsIsCountedOnce) {
 TEST(LogCaptureDeathTest, AThreadLoggingAsTheProcessExitsFindsTheCaptureClosed) {
     // valgrind counts the thread still running at exit as memory left allocated, and ends the
     // process with its own status.
-    const char *preload = getenv("LD_PRELOAD");
-    if (preload != nullptr && strstr(preload, "vgpreload") != nullptr) {
+    if (qelvux::test::underValgrind()) {
         GTEST_SKIP() << "under valgrind a thread running at exit is a leak of its own";
     }
     EXPECT_EXIT(

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "authhost_support.h"
+#include "under_valgrind.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ using qelvux::authhost::test::readFile;
 using qelvux::authhost::test::Result;
 using qelvux::authhost::test::runAuthhost;
 using qelvux::authhost::test::scratchPath;
+using qelvux::test::underValgrind;
 
 std::string hostilePath(const std::string &act) {
     return std::string(AUTHHOST_HOSTILE_PLUGIN_DIR) + "/" + act + AUTHHOST_MODULE_SUFFIX;
@@ -111,10 +113,6 @@ constexpr char kEmulatorReason[] =
 
 // Under valgrind the library's process is valgrind's too, and its memory does not fit under the
 // address-space limit the sandbox sets.
-bool underValgrind() {
-    const char *preload = getenv("LD_PRELOAD");
-    return preload != nullptr && strstr(preload, "vgpreload") != nullptr;
-}
 constexpr char kValgrindReason[] =
     "valgrind's own memory does not fit under the address-space limit of the library's process";
 

@@ -26,6 +26,7 @@
 
 #include "authhost_support.h"
 #include "case_name.h"
+#include "under_valgrind.h"
 
 namespace {
 
@@ -309,8 +310,7 @@ std::string missing(Needs needs) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
             return "a sanitizer's shadow memory does not fit under a limit on address space";
 #else
-            const char *preload = getenv("LD_PRELOAD");
-            return preload != nullptr && strstr(preload, "vgpreload") != nullptr
+            return qelvux::test::underValgrind()
                        ? "valgrind does not fit under a limit on address space"
                        : "";
 #endif

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "authhost_support.h"
+#include "under_valgrind.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using qelvux::authhost::test::Result;
 using qelvux::authhost::test::runAuthhost;
 using qelvux::authhost::test::scratchPath;
 using qelvux::authhost::test::writeFile;
+using qelvux::test::underValgrind;
 
 // The names in folder that authhost's temporary token files would have.
 std::vector<std::string> temporaryFiles(const std::string &folder) {
@@ -84,11 +86,6 @@ TEST(OutFailure, AFolderGoneAfterTheCheckIsAFailure) {
               std::string::npos)
         << describe(result);
     EXPECT_EQ(temporaryFiles(folder + ".moved"), std::vector<std::string>{});
-}
-
-bool underValgrind() {
-    const char *preload = getenv("LD_PRELOAD");
-    return preload != nullptr && strstr(preload, "vgpreload") != nullptr;
 }
 
 // A limit on file sizes makes the write itself fail (SIGXFSZ ignored, so write returns EFBIG).

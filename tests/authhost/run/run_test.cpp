@@ -3,6 +3,8 @@
 // the --out file, the steps come in the host's order, --target, --mutual, --plugin and the demo.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "authhost_support.h"
 #include "case_name.h"
 
@@ -257,6 +259,30 @@ TEST_P(Exchanges, RunTheStepsInTheHostsOrderAndReleaseEverything) {
 
 INSTANTIATE_TEST_SUITE_P(Run, Exchanges, testing::ValuesIn(kExchangeCases),
                          qelvux::test::CaseName());
+
+// The name step and both context calls of a mutual exchange name the target they were given.
+TEST(Target, EveryCallThatTakesItNamesIt) {
+    const std::vector<std::string> args = {"--target", "QELVUXauth", "--mutual"};
+    qelvux::authhost::test::Result text = runAuthhost(args);
+    ASSERT_EQ(text.exitCode, 0) << describe(text);
+    size_t named = 0;
+    std::istringstream lines(text.out);
+    for (std::string line; std::getline(lines, line);) {
+        bool callLine = line.find_first_not_of(' ') == line.find("call:");
+        named += callLine && line.find("\"QELVUXauth\"") != std::string::npos ? 1u : 0u;
+    }
+    EXPECT_EQ(named, 3u) << text.out;
+
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.push_back("--json");
+    nlohmann::json json = parseJson(runAuthhost(jsonArgs).out);
+    size_t namedInJson = 0;
+    for (const nlohmann::json &step : json.at("steps")) {
+        std::string call = step.at("call").get<std::string>();
+        namedInJson += call.find("\"QELVUXauth\"") != std::string::npos ? 1u : 0u;
+    }
+    EXPECT_EQ(namedInJson, 3u) << json.dump(2);
+}
 
 TEST(Demo, WithoutACredentialRunsTheSampleAndSaysSo) {
     qelvux::authhost::test::Result result = runAuthhost({});
